@@ -1,0 +1,11 @@
+#include "main_window/form1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvimag"));
+    korv::Form1 window(QCoreApplication::applicationDirPath());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,53 @@
+#include "dialogs/prompts.h"
+
+#include "dialogs/program_info.h"
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace korv {
+namespace {
+
+class RealPrompts : public Prompts {
+public:
+    void message(QWidget* parent, const QString& text) override {
+        QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    std::optional<OpenFileChoice> openFile(QWidget* parent, const OpenFileRequest& request) override {
+        // The dialog lives as long as the program, so it remembers the folder last visited.
+        static QFileDialog* dialog = nullptr;
+        if (!dialog) dialog = new QFileDialog(nullptr);
+        dialog->setParent(parent, dialog->windowFlags());
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog->setNameFilters(request.filter.split(QStringLiteral(";;")));
+        dialog->selectFile(request.fileName);
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+        const QString path = QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
+        return OpenFileChoice{path, QFileInfo(path).fileName()};
+    }
+};
+
+RealPrompts g_realPrompts;
+Prompts* g_prompts = nullptr;
+
+}  // namespace
+
+Prompts& CurrentPrompts() { return g_prompts ? *g_prompts : g_realPrompts; }
+
+void SetPrompts(Prompts* prompts) { g_prompts = prompts; }
+
+bool WriteSettingsOrWarn(QWidget* parent) {
+    QString reason;
+    if (WriteSettings(&reason)) return true;
+    ShowMessage(parent, QStringLiteral("設定ファイル「%1」を保存できませんでした。\n理由: %2")
+                            .arg(QDir::toNativeSeparators(AppFile(QStringLiteral("korvimag.ini"))), reason));
+    return false;
+}
+
+}  // namespace korv

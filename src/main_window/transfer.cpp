@@ -1,0 +1,55 @@
+// The transfer: the wallpaper of the chosen type is mailed to the device.
+
+#include "main_window/form1.h"
+
+#include "dialogs/prompts.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace korv {
+
+void Form1::Command1_Click() {
+    Command1->setEnabled(false);
+    Label5->hide();
+
+    // The type chosen now decides which wallpaper goes, whichever conversion made it.
+    QString attachment = AppFile(Option1[0]->isChecked() ? QStringLiteral("korvimag.gif") : QStringLiteral("korvimag.jpg"));
+    if (!FileExists(attachment)) {
+        ShowMessage(this, QStringLiteral("画像ファイルを選んでください"));
+        Command1->setEnabled(true);
+        return;
+    }
+
+    // The body is the picture's name before its last "."; the whole name when it has none.
+    const qsizetype dot = SourceTitle.lastIndexOf(QLatin1Char('.'));
+    const QString body = TrimSpaces(dot < 0 ? SourceTitle : SourceTitle.left(dot));
+    const QString subject = QStringLiteral("Korvelin Wallpaper");
+
+    QString result;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The settings are handed over as copies: a transfer never changes them.
+        result = sendMail_ ? sendMail_(Settings.SMTPAddress, Settings.MailAddress, Settings.FromAddress, subject, body, attachment)
+                           : QStringLiteral("メールを送る部品がありません。");
+        QApplication::restoreOverrideCursor();
+    }
+    if (!result.isEmpty()) {
+        ShowMessage(this, QStringLiteral("エラー") + result);
+        Command1->setEnabled(true);
+        return;
+    }
+    Label5->show();
+    Command1->setEnabled(true);
+}
+
+void Form1::mnuTrans_Click() {
+    Command2_Click();
+    if (ConvertRefused == 1) return;
+    Command1_Click();
+}
+
+}  // namespace korv

@@ -1,0 +1,202 @@
+// The korvimag.ini format: six CP932 lines of a key padded to 15 characters, "=" and a value.
+
+#include "settings/settings.h"
+
+#include <QList>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace korv {
+namespace {
+
+constexpr const char* kCodePage = "windows-932";
+
+// Keys as written: each padded to 15 characters, "=" in column 16. The reader never looks at
+// them; lines are taken by position.
+const char* const kKeys[6] = {
+    "IniDataVersion =", "MailAddress    =", "FromAddress    =",
+    "SMTPAddress    =", "Form1Check1    =", "Form1Option(0) =",
+};
+
+// A line ends at CR; a LF right after that CR belongs to no line; a LF alone is an ordinary
+// character. The last line needs no line end. CP932 trail bytes are never CR or LF, so
+// splitting the bytes is safe.
+QList<QByteArray> SplitLines(const QByteArray& data) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < data.size()) {
+        qsizetype cr = data.indexOf('\r', start);
+        if (cr < 0) {
+            lines.append(data.mid(start));
+            break;
+        }
+        lines.append(data.mid(start, cr - start));
+        start = cr + 1;
+        if (start < data.size() && data.at(start) == '\n') ++start;
+    }
+    return lines;
+}
+
+// The value of a line: what follows its first "=", or the whole line when it has none.
+QString LineValue(const QString& line) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.mid(eq + 1);
+}
+
+double FromRadix(const QString& digits, int radix) {
+    if (digits.isEmpty()) return 0;
+    quint64 value = 0;
+    for (QChar c : digits) {
+        value = value * radix + static_cast<quint64>(c.digitValue() >= 0 ? c.digitValue()
+                                                                           : c.toUpper().unicode() - 'A' + 10);
+        if (value > 0xFFFFFFFFull) return std::numeric_limits<double>::infinity();
+    }
+    // Up to four hex digits are a 16-bit integer, longer ones a 32-bit one, both two's
+    // complement: "&HFFFF" is -1.
+    if (value <= 0xFFFF) return static_cast<std::int16_t>(static_cast<quint16>(value));
+    return static_cast<std::int32_t>(static_cast<quint32>(value));
+}
+
+}  // namespace
+
+QString TrimSpaces(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.mid(begin, end - begin);
+}
+
+double LenientNumber(QStringView text) {
+    QString s;
+    s.reserve(text.size());
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n')) s.append(c);
+
+    if (s.startsWith(QLatin1Char('&'))) {
+        const QChar kind = s.size() > 1 ? s.at(1).toUpper() : QChar();
+        const QString hexDigits = QStringLiteral("0123456789ABCDEF");
+        const int radix = kind == QLatin1Char('H') ? 16 : kind == QLatin1Char('O') ? 8 : 0;
+        if (radix == 0) return 0;
+        QString digits;
+        for (qsizetype i = 2; i < s.size(); ++i) {
+            const qsizetype d = hexDigits.indexOf(s.at(i).toUpper());
+            if (d < 0 || d >= radix) break;
+            digits.append(s.at(i));
+        }
+        return FromRadix(digits, radix);
+    }
+
+    // Decimal: [sign] digits [. digits] [E|D [sign] digits]
+    std::string number;
+    qsizetype i = 0;
+    auto isDigit = [&](qsizetype at) { return at < s.size() && s.at(at) >= QLatin1Char('0') && s.at(at) <= QLatin1Char('9'); };
+    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) {
+        if (s.at(i) == QLatin1Char('-')) number += '-';
+        ++i;
+    }
+    bool anyDigit = false;
+    while (isDigit(i)) { number += char(s.at(i++).unicode()); anyDigit = true; }
+    if (i < s.size() && s.at(i) == QLatin1Char('.')) {
+        number += '.';
+        ++i;
+        while (isDigit(i)) { number += char(s.at(i++).unicode()); anyDigit = true; }
+    }
+    if (!anyDigit) return 0;
+    if (i < s.size() && QStringLiteral("EeDd").contains(s.at(i))) {
+        qsizetype j = i + 1;
+        std::string exponent = "e";
+        if (j < s.size() && (s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('-')))
+            exponent += char(s.at(j++).unicode());
+        if (isDigit(j)) {
+            while (isDigit(j)) exponent += char(s.at(j++).unicode());
+            number += exponent;
+        }
+    }
+    if (number.front() == '.' || (number.front() == '-' && number.size() > 1 && number[1] == '.'))
+        number.insert(number.front() == '-' ? 1 : 0, "0");
+    double value = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Either far too large or vanishingly small; only the large case matters to callers.
+        const auto e = number.find('e');
+        const bool negativeExponent = e != std::string::npos && number.size() > e + 1 && number[e + 1] == '-';
+        if (negativeExponent) return 0;
+        return number.front() == '-' ? -std::numeric_limits<double>::infinity()
+                                     : std::numeric_limits<double>::infinity();
+    }
+    return value;
+}
+
+std::optional<std::int16_t> RoundToInt16(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double rounded = std::nearbyint(value);  // the default mode sends halves to even
+    if (rounded < -32768.0 || rounded > 32767.0) return std::nullopt;
+    return static_cast<std::int16_t>(rounded);
+}
+
+QByteArray EncodeCp932(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    // One character (or surrogate pair) at a time, so each unmappable one is known and becomes
+    // a single "?", as the Windows code page writes it.
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        // A fresh encoder each time: the error flag of an ICU-backed encoder survives resetState().
+        QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
+        const QByteArray bytes = encoder.encode(QStringView(text).mid(i, len));
+        out += encoder.hasError() ? QByteArray("?") : bytes;
+        i += len;
+    }
+    return out;
+}
+
+QString DecodeCp932(const QByteArray& bytes) {
+    QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+QByteArray FormatSettingsFile(const SettingsFileValues& values) {
+    const QString lines[6] = {
+        QStringLiteral("0"),
+        values.settings.MailAddress,
+        values.settings.FromAddress,
+        values.settings.SMTPAddress,
+        QString::number(values.check1),
+        values.option0Selected ? QStringLiteral("True") : QStringLiteral("False"),
+    };
+    QByteArray out;
+    for (int i = 0; i < 6; ++i) {
+        out += kKeys[i];
+        out += EncodeCp932(lines[i]);
+        out += "\r\n";
+    }
+    return out;
+}
+
+SettingsFileValues ParseSettingsFile(const QByteArray& data, const SettingsFileValues& start) {
+    const QList<QByteArray> lines = SplitLines(data);
+    auto value = [&](int index) { return LineValue(DecodeCp932(lines.at(index))); };
+
+    SettingsFileValues result = start;
+    // A file version other than 0 is not ours to read: everything keeps its start value.
+    if (lines.isEmpty() || LenientNumber(value(0)) != 0) return start;
+
+    // A short file keeps what it could read; the rest keep their start values.
+    if (lines.size() > 1) result.settings.MailAddress = TrimSpaces(value(1));
+    if (lines.size() > 2) result.settings.FromAddress = TrimSpaces(value(2));
+    if (lines.size() > 3) result.settings.SMTPAddress = TrimSpaces(value(3));
+    if (lines.size() > 4) {
+        // Only the three states a check box can take; anything else leaves it as it was.
+        const auto state = RoundToInt16(LenientNumber(TrimSpaces(value(4))));
+        if (state && *state >= 0 && *state <= 2) result.check1 = *state;
+    }
+    if (lines.size() > 5) result.option0Selected = TrimSpaces(value(5)) == QLatin1String("True");
+    return result;
+}
+
+}  // namespace korv

@@ -1,0 +1,24 @@
+#pragma once
+
+// Small pictures the tests make for themselves.
+
+#include <QString>
+
+namespace korv::testing {
+
+// Writes a w × h picture to path in the format its extension names (.gif, .jpg, .png, .bmp,
+// .tif), through libvips: a colour gradient with a red left half, so orientation shows.
+void WriteTestPicture(const QString& path, int width, int height);
+
+// The width and height of a picture file, read by libvips; (-1, -1) when it cannot be read.
+struct PictureSize {
+    int width = -1;
+    int height = -1;
+};
+PictureSize ReadPictureSize(const QString& path);
+
+// Writes bytes to path, creating or replacing the file.
+void WriteBytes(const QString& path, const QByteArray& bytes);
+QByteArray ReadBytes(const QString& path);
+
+}  // namespace korv::testing
