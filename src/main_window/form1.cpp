@@ -219,8 +219,4 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::mnuExit_Click() { close(); }
 
-void Form1::mnuAcount_Click() {}
-
-void Form1::MnuAbout_Click() {}
-
 }  // namespace korv
