@@ -1,6 +1,8 @@
 #include "support/test_pictures.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <vips/vips8>
 
@@ -26,7 +28,20 @@ void WriteTestPicture(const QString& path, int width, int height) {
     const VImage shade = xy[1] * (30.0 / std::max(1, height - 1));
     VImage picture = ((xy[0] < width / 2).ifthenelse(left, right) + shade).cast(VIPS_FORMAT_UCHAR);
     picture = picture.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    picture.write_to_file(path.toUtf8().constData());
+    // The format follows the extension; a name without a known one gets a JPEG.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QStringList known{"gif", "jpg", "jpeg", "png", "bmp", "tif", "tiff"};
+    const QString format = known.contains(suffix) ? suffix : QStringLiteral("jpg");
+    if (format == QLatin1String("bmp")) {
+        // libvips writes BMP through ImageMagick.
+        picture.magicksave(path.toUtf8().constData(), VImage::option()->set("format", "BMP3"));
+        return;
+    }
+    void* buffer = nullptr;
+    size_t length = 0;
+    picture.write_to_buffer(("." + format.toStdString()).c_str(), &buffer, &length);
+    WriteBytes(path, QByteArray(static_cast<const char*>(buffer), static_cast<qsizetype>(length)));
+    g_free(buffer);
 }
 
 PictureSize ReadPictureSize(const QString& path) {

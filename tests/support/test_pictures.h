@@ -7,7 +7,7 @@
 namespace korv::testing {
 
 // Writes a w × h picture to path in the format its extension names (.gif, .jpg, .png, .bmp,
-// .tif), through libvips: a colour gradient with a red left half, so orientation shows.
+// .tif; any other name gets a JPEG), through libvips: a colour gradient with a red left half, so orientation shows.
 void WriteTestPicture(const QString& path, int width, int height);
 
 // The width and height of a picture file, read by libvips; (-1, -1) when it cannot be read.
