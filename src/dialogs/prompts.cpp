@@ -25,6 +25,8 @@ public:
         dialog->setParent(parent, dialog->windowFlags());
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        // The descriptions already name their patterns; the real patterns stay out of sight.
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
         dialog->setNameFilters(request.filter.split(QStringLiteral(";;")));
         dialog->selectFile(request.fileName);
         if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
