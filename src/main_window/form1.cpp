@@ -163,8 +163,9 @@ void Form1::Form_Load(const QString& programFolder) {
     adjustSize();
     CentreOnScreen(this);
 
-    AppFolder = programFolder;
-    if (AppFolder.endsWith(QLatin1Char('/'))) AppFolder.chop(1);
+    QString folder = programFolder;
+    if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    AppFolder = ChooseAppFolder(folder);
     ReadSettings();
     Text1->setText(Settings.MailAddress);
     Command1->setText(QStringLiteral("Korvelinに転送"));

@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QRadioButton>
+#include <QDir>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +43,18 @@ SettingsFileValues CurrentValues() {
 }
 
 }  // namespace
+
+bool FolderIsWritable(const QString& folder) {
+    QTemporaryFile probe(folder + QStringLiteral("/.korvimag-write-test-XXXXXX"));
+    return probe.open();
+}
+
+QString ChooseAppFolder(const QString& programFolder) {
+    if (FolderIsWritable(programFolder)) return programFolder;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    return data;
+}
 
 QString AppFile(const QString& name) { return AppFolder + QLatin1Char('/') + name; }
 

@@ -26,6 +26,15 @@ extern SettingsRecord Settings;
 // Empty when the program lies in the root folder, so "/korvimag.ini" still follows.
 extern QString AppFolder;
 
+// The folder for the working files of a program that lies in programFolder (given without a
+// trailing separator): that folder itself when the program can write there, as a copy run from
+// its own folder or the build tree does; otherwise (installed under /usr, say) the user's own
+// data folder for the program, which is created then.
+QString ChooseAppFolder(const QString& programFolder);
+
+// Whether a file can be created in folder now (tried, not guessed from permission bits).
+bool FolderIsWritable(const QString& folder);
+
 // AppFolder joined with a working file's name: AppFolder + "/" + name.
 QString AppFile(const QString& name);
 

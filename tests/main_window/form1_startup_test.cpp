@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace korv;
@@ -24,6 +25,7 @@ private slots:
     void earlierWallpaper_data();
     void earlierWallpaper();
     void programInTheRootFolder();
+    void workingFilesFollowAWritableFolder();
     void settingsReachTheControls();
     void greyedCheckBoxTicksOnClick();
     void typedAddressIsWrittenAtClose_data();
@@ -154,10 +156,34 @@ void Form1StartupTest::earlierWallpaper() {
 }
 
 void Form1StartupTest::programInTheRootFolder() {
+    if (!FolderIsWritable(QString())) QSKIP("the root folder is not writable here, so the user's data folder is used");
     Form1Fixture f;
     f.start(QStringLiteral("/"));
     QCOMPARE(AppFolder, QString());
     QCOMPARE(AppFile("korvimag.ini"), QStringLiteral("/korvimag.ini"));
+}
+
+void Form1StartupTest::workingFilesFollowAWritableFolder() {
+    QStandardPaths::setTestModeEnabled(true);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(data).removeRecursively();
+    {
+        Form1Fixture f;
+        f.start();  // a folder the program can write: the working files stay beside it
+        QCOMPARE(AppFolder, f.folder.path());
+    }
+    {
+        // A folder nobody may write to, not even root (as for a program installed under /usr
+        // on a read-only system): the user's own data folder takes its place.
+        Form1Fixture f;
+        f.start(QStringLiteral("/proc/"));
+        QCOMPARE(AppFolder, data);
+        QVERIFY(QFileInfo(data).isDir());
+        f.text1()->setText("k@x");
+        f.form->close();
+        QVERIFY(ReadBytes(data + "/korvimag.ini").contains("MailAddress    =k@x"));
+    }
+    QDir(data).removeRecursively();
 }
 
 void Form1StartupTest::settingsReachTheControls() {
