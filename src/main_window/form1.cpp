@@ -5,6 +5,7 @@
 #include "dialogs/program_info.h"
 #include "dialogs/prompts.h"
 #include "dialogs/window_common.h"
+#include "mail/send_mail.h"
 #include "settings/settings.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ W* Place(W* widget, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-Form1::Form1(const QString& programFolder, QWidget* parent) : QMainWindow(parent) {
+Form1::Form1(const QString& programFolder, QWidget* parent) : QMainWindow(parent), sendMail_(&mail::SendMail) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramTitle);
     setWindowIcon(ProgramIcon());

@@ -33,8 +33,7 @@ void Form1::Command1_Click() {
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // The settings are handed over as copies: a transfer never changes them.
-        result = sendMail_ ? sendMail_(Settings.SMTPAddress, Settings.MailAddress, Settings.FromAddress, subject, body, attachment)
-                           : QStringLiteral("メールを送る部品がありません。");
+        result = sendMail_(Settings.SMTPAddress, Settings.MailAddress, Settings.FromAddress, subject, body, attachment);
         QApplication::restoreOverrideCursor();
     }
     if (!result.isEmpty()) {
