@@ -12,4 +12,11 @@ QString MainWindowCaption(int major, int minor) {
 
 QString MainWindowCaption() { return MainWindowCaption(kVersionMajor, kVersionMinor); }
 
+QString VersionText(int major, int minor, int revision) {
+    return QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QString::number(major) + QLatin1Char('.') + TwoDigitMinor(minor) +
+           QLatin1Char('.') + QString::number(revision);
+}
+
+QString VersionText() { return VersionText(kVersionMajor, kVersionMinor, kVersionRevision); }
+
 }  // namespace korv

@@ -12,8 +12,17 @@ inline const QString kProgramTitle = QStringLiteral("Korvelin Wallpaper Maker");
 // so 1 shows as "01", 10 as "10" and 123 as "23".
 QString TwoDigitMinor(int minor);
 
+// The version window's description ends with these two lines: who made the program, and where
+// to find it.
+inline const QString kCopyrightLine = QStringLiteral("Copyright (C) 2026 korvimag developers");
+inline const QString kHomePage = QStringLiteral("https://korvimag.example.jp/");
+
 // "Korvelin Wallpaper Maker Ver 1.01": the main window's caption.
 QString MainWindowCaption(int major, int minor);
 QString MainWindowCaption();
+
+// "ﾊﾞｰｼﾞｮﾝ 1.01.0": the version window's version line, with the minor number as two digits.
+QString VersionText(int major, int minor, int revision);
+QString VersionText();
 
 }  // namespace korv

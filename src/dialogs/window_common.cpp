@@ -45,6 +45,15 @@ void CentreOnScreen(QWidget* window) {
                  screen->geometry().topLeft());
 }
 
+void CentreOnScreen(QWidget* window, const QWidget* framed) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QSize outer = window->frameGeometry().size();
+    if (framed && framed->isVisible() && outer == window->size())
+        outer += framed->frameGeometry().size() - framed->size();
+    window->move(CentredTopLeft(screen->geometry().size(), outer) + screen->geometry().topLeft());
+}
+
 void SelectOnFocus::add(QLineEdit* box) { box->installEventFilter(this); }
 
 bool SelectOnFocus::eventFilter(QObject* watched, QEvent* event) {

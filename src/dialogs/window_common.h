@@ -29,6 +29,9 @@ QIcon ProgramIcon();
 // so a window larger than the screen gets a negative place.
 QPoint CentredTopLeft(const QSize& screen, const QSize& outerWindow);
 void CentreOnScreen(QWidget* window);
+// The same for a window that is about to be shown for the first time: the window system has not
+// framed it yet, so its frame is taken to be as large as that of `framed`, a window already shown.
+void CentreOnScreen(QWidget* window, const QWidget* framed);
 
 // Text boxes that select all of their text when they get the focus. One group per window: its
 // boxes share a single armed flag that a gain of focus sets and a loss of focus clears.
