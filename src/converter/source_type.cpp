@@ -1,0 +1,54 @@
+#include "converter/source_type.h"
+
+#include <QtEndian>
+
+#include <cstdlib>
+
+namespace korv::converter {
+namespace {
+
+bool startsWith(const QByteArray& head, qsizetype offset, QByteArrayView magic) {
+    return head.size() >= offset + magic.size() && QByteArrayView(head).sliced(offset, magic.size()) == magic;
+}
+
+quint32 le32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 le16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+// "BM" alone starts too many ordinary files; a real bitmap follows it with one of the known
+// info-header sizes at offset 14.
+bool looksLikeBitmap(const QByteArray& head) {
+    if (!startsWith(head, 0, "BM") || head.size() < 18) return false;
+    switch (le32(head, 14)) {
+    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+std::optional<SourceType> recogniseSource(const QByteArray& head) {
+    if (startsWith(head, 0, "\xFF\xD8\xFF")) return SourceType::Jpeg;
+    if (startsWith(head, 0, "\x89PNG\r\n\x1A\n")) return SourceType::Png;
+    if (startsWith(head, 0, "GIF87a") || startsWith(head, 0, "GIF89a")) return SourceType::Gif;
+    if (startsWith(head, 0, QByteArrayView("II*\0", 4)) || startsWith(head, 0, QByteArrayView("MM\0*", 4)) ||
+        startsWith(head, 0, QByteArrayView("II+\0", 4)) || startsWith(head, 0, QByteArrayView("MM\0+", 4)))
+        return SourceType::Tiff;
+    if (looksLikeBitmap(head)) return SourceType::Bitmap;
+    if (startsWith(head, 2048, "PCD_IPI")) return SourceType::PhotoCd;
+    return std::nullopt;
+}
+
+std::optional<DeclaredSize> bitmapDeclaredSize(const QByteArray& head) {
+    if (!looksLikeBitmap(head)) return std::nullopt;
+    const quint32 infoSize = le32(head, 14);
+    if (infoSize == 12) {  // OS/2 core header: 16-bit sizes
+        if (head.size() < 22) return std::nullopt;
+        return DeclaredSize{le16(head, 18), le16(head, 20)};
+    }
+    if (head.size() < 26) return std::nullopt;
+    const qint64 width = static_cast<qint32>(le32(head, 18));
+    const qint64 height = static_cast<qint32>(le32(head, 22));
+    return DeclaredSize{std::llabs(width), std::llabs(height)};
+}
+
+}  // namespace korv::converter

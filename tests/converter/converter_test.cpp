@@ -1,0 +1,535 @@
+// Real conversions through the registered component, of pictures the tests make themselves.
+
+#include "fixtures.h"
+
+#include "converter/easythumbnail.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <functional>
+
+using namespace korv::converter;
+using namespace korv::converter::testing;
+using korv::automation::AutomationError;
+using korv::automation::Object;
+using korv::automation::Variant;
+
+namespace {
+
+constexpr std::int16_t i16(int v) { return std::int16_t(v); }
+
+QString typeName(SourceType t) { return sourceTypeName(t); }
+
+QString magicOf(const QByteArray& bytes) {
+    if (bytes.startsWith("GIF89a") || bytes.startsWith("GIF87a")) return "gif";
+    if (bytes.startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n")) return "png";
+    if (bytes.startsWith("BM")) return "bitmap";
+    return "unknown";
+}
+
+QString extensionFor(const QString& target) {
+    return target == "jpeg" ? ".jpg" : target == "bitmap" ? ".bmp" : "." + target;
+}
+
+void expectNear(const Rgb& got, const Rgb& want, double tolerance) {
+    for (int b = 0; b < 3; ++b)
+        EXPECT_NEAR(got[b], want[b], tolerance) << "band " << b << " of (" << got[0] << ", " << got[1] << ", " << got[2] << ")";
+}
+
+QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
+}
+
+bool isRed(const Rgb& c) { return c[0] > 150 && c[2] < 90; }
+bool isBlue(const Rgb& c) { return c[2] > 150 && c[0] < 90; }
+bool isWhite(const Rgb& c) { return c[0] > 240 && c[1] > 240 && c[2] > 240; }
+
+class ConverterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        registerComponent();
+        initImageLibraries();
+    }
+
+    QString source(const QString& name) const { return sources_.filePath(name); }
+    QString target(const QString& name) const { return targetDir_.filePath(name); }
+    QString folder() const { return targetDir_.path(); }
+
+    // The target folder must hold exactly these files besides the log: no temporary leftovers.
+    void expectTargetHolds(QStringList names) const {
+        names << "korvimag.log";
+        names.sort();
+        EXPECT_EQ(filesIn(folder()), names);
+    }
+
+    QTemporaryDir sources_;
+    QTemporaryDir targetDir_;
+};
+
+// --- Properties and methods -------------------------------------------------------------------
+
+TEST_F(ConverterTest, RefusesUnknownPropertiesWrongKindsAndValuesOutOfRange) {
+    struct Case {
+        const char* name;
+        Variant value;
+    };
+    const Case cases[] = {
+        {"NoSuchProperty", Variant(i16(0))},
+        {"cximage", Variant(i16(112))},  // names are exact
+        {"cxImage", Variant(true)},
+        {"BitmapIsRLE", Variant(i16(0))},
+        {"TargetFolder", Variant(i16(1))},
+        {"SourceImageTypes", Variant(QStringLiteral("jpeg"))},
+        {"cxImage", Variant(i16(0))},
+        {"JpegQuality", Variant(i16(101))},
+        {"BitCount", Variant(i16(16))},
+        {"ImageZoom", Variant(i16(4))},
+        {"ImageRotate", Variant(i16(45))},
+        {"ZoomFilter", Variant(i16(-1))},
+        {"TargetImageType", Variant(QStringLiteral("webp"))},
+        {"SourceImageTypes", Variant::stringArray({"jpeg", "raw"})},
+    };
+    auto converter = makeConverter(folder(), "gif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(converter->setProperty(c.name, c.value), AutomationError);
+    }
+}
+
+TEST_F(ConverterTest, MethodsRefuseMisuseButNeverThrowForABadPicture) {
+    auto converter = makeConverter(folder(), "gif");
+    QList<Variant> none;
+    QList<Variant> two{Variant(source("a.jpg")), Variant(source("b.jpg"))};
+    QList<Variant> wrongKind{Variant(i16(1))};
+    QList<Variant> extra{Variant(true)};
+    EXPECT_THROW(converter->invoke("ConvertFiles", none), AutomationError);
+    EXPECT_THROW(converter->invoke("ConvertFiles", two), AutomationError);
+    EXPECT_THROW(converter->invoke("ConvertFiles", wrongKind), AutomationError);
+    EXPECT_THROW(converter->invoke("ConvertSettingUI", extra), AutomationError);
+    EXPECT_THROW(converter->invoke("Convert"), AutomationError);
+
+    writeBytes(source("not a picture.jpg"), "just text\n");
+    QList<Variant> args{Variant(source("not a picture.jpg"))};
+    const Variant answer = converter->invoke("ConvertFiles", args);
+    EXPECT_EQ(answer.kind(), Variant::Kind::String);
+    EXPECT_FALSE(answer.toString().isEmpty());
+    EXPECT_EQ(args[0].toString(), source("not a picture.jpg")) << "the argument comes back as it went";
+}
+
+// --- Every source type to every target type ---------------------------------------------------
+
+struct FormatCase {
+    SourceType source;
+    const char* target;
+    // Names the case in test listings: "bitmap_to_gif".
+    friend void PrintTo(const FormatCase& c, std::ostream* os) {
+        *os << typeName(c.source).toStdString() << "_to_" << c.target;
+    }
+};
+
+std::vector<FormatCase> everyPair() {
+    std::vector<FormatCase> cases;
+    for (SourceType source : {SourceType::Bitmap, SourceType::Jpeg, SourceType::Gif, SourceType::Png, SourceType::Tiff,
+                              SourceType::PhotoCd})
+        for (const char* target : {"gif", "jpeg", "png", "bitmap"}) cases.push_back({source, target});
+    return cases;
+}
+
+class ConverterFormats : public ConverterTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(ConverterFormats, MakeAnExactWallpaperOfThePicturesColour) {
+    const auto [sourceType, targetType] = GetParam();
+    const QString picture = source("photo." + typeName(sourceType));
+    writePicture(grainyColour(300, 200, kOrange), picture, sourceType);
+    const QByteArray original = readBytes(picture);
+
+    auto converter = makeConverter(folder(), targetType);
+    ASSERT_EQ(convert(*converter, picture), "");
+
+    const QString output = target("photo" + extensionFor(targetType));
+    expectTargetHolds({QFileInfo(output).fileName()});
+    EXPECT_EQ(magicOf(readBytes(output)), targetType);
+    const vips::VImage wallpaper = loadRgb(output);
+    EXPECT_EQ(wallpaper.width(), 112);
+    EXPECT_EQ(wallpaper.height(), 94);
+    expectNear(meanColour(wallpaper), kOrange, 6);
+    EXPECT_GT(brightestChannelMinimumOnBorder(wallpaper), 120) << "dark pixels on the border";
+    EXPECT_EQ(readBytes(picture), original) << "the source is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, ConverterFormats, ::testing::ValuesIn(everyPair()));
+
+// --- What the wallpaper file carries ----------------------------------------------------------
+
+TEST_F(ConverterTest, WallpaperCarriesNothingOfThePhotosMetadata) {
+    const QString plain = source("plain.jpg");
+    writePicture(grainyColour(400, 300, kOrange), plain, SourceType::Jpeg);
+    const QString photo = source("photo.jpg");
+    writeBytes(photo, withExifAndComment(readBytes(plain), 1, "KorvSecret GPS 35.6N 139.7E"));
+    // An embedded ICC profile must not travel either.
+    vips::VImage::new_from_file(QFile::encodeName(photo).constData())
+        .jpegsave(QFile::encodeName(source("profiled.jpg")).constData(), vips::VImage::option()->set("profile", "srgb"));
+    ASSERT_TRUE(readBytes(source("profiled.jpg")).contains("ICC_PROFILE"));
+
+    for (const QString& picture : {photo, source("profiled.jpg")}) {
+        for (const char* type : {"jpeg", "gif", "png", "bitmap"}) {
+            SCOPED_TRACE(QString("%1 to %2").arg(QFileInfo(picture).fileName(), type).toStdString());
+            auto converter = makeConverter(folder(), type);
+            ASSERT_EQ(convert(*converter, picture), "");
+            const QByteArray bytes = readBytes(target(QFileInfo(picture).completeBaseName() + extensionFor(type)));
+            for (const char* trace : {"KorvSecret", "Exif", "ICC", "iCCP", "tEXt", "zTXt", "iTXt", "eXIf"})
+                EXPECT_FALSE(bytes.contains(trace)) << trace;
+        }
+    }
+
+    const JpegStructure jpeg = jpegStructure(readBytes(target("photo.jpg")));
+    for (quint8 marker : jpeg.markers) {
+        const bool allowed = marker == 0xE0 /* JFIF */ || marker == 0xDB || marker == 0xC4 || marker == 0xC0 || marker == 0xDA;
+        EXPECT_TRUE(allowed) << "unexpected marker 0x" << std::hex << int(marker);
+    }
+    EXPECT_EQ(jpeg.samplingFactors, (QList<quint8>{0x11, 0x11, 0x11})) << "chroma must keep full resolution";
+
+    const GifStructure gif = gifStructure(readBytes(target("photo.gif")));
+    EXPECT_TRUE(gif.wellFormed);
+    EXPECT_FALSE(gif.extensionLabels.contains(0xFE)) << "comment extension";
+    EXPECT_FALSE(gif.extensionLabels.contains(0xFF)) << "application extension";
+}
+
+TEST_F(ConverterTest, CodingOptionsTakeEffectWhereTheyApply) {
+    struct Case {
+        const char* what;
+        const char* type;
+        const char* property;
+        Variant value;
+        std::function<void(const QByteArray&)> check;
+    };
+    const Case cases[] = {
+        {"job's JPEG", "jpeg", "JpegQuality", Variant(i16(75)),
+         [](const QByteArray& b) {
+             EXPECT_EQ(jpegStructure(b).firstLumaQuantiser, 8);  // libjpeg's table at quality 75
+             EXPECT_TRUE(jpegStructure(b).markers.contains(0xC0)) << "baseline";
+         }},
+        {"quality 20", "jpeg", "JpegQuality", Variant(i16(20)),
+         [](const QByteArray& b) { EXPECT_EQ(jpegStructure(b).firstLumaQuantiser, 40); }},
+        {"progressive", "jpeg", "JpegIsProgressive", Variant(true),
+         [](const QByteArray& b) { EXPECT_TRUE(jpegStructure(b).markers.contains(0xC2)); }},
+        {"job's GIF", "gif", "GifIsInterlace", Variant(false),
+         [](const QByteArray& b) {
+             EXPECT_FALSE(gifStructure(b).interlaced);
+             EXPECT_GT(gifStructure(b).globalPaletteSize, 16);
+         }},
+        {"interlaced GIF", "gif", "GifIsInterlace", Variant(true),
+         [](const QByteArray& b) { EXPECT_TRUE(gifStructure(b).interlaced); }},
+        {"16-colour GIF", "gif", "BitCount", Variant(i16(4)),
+         [](const QByteArray& b) { EXPECT_LE(gifStructure(b).globalPaletteSize, 16); }},
+        {"interlaced PNG", "png", "PngIsInterlace", Variant(true),
+         [](const QByteArray& b) { EXPECT_EQ(quint8(b[28]), 1) << "IHDR interlace method"; }},
+        {"palette PNG", "png", "BitCount", Variant(i16(8)),
+         [](const QByteArray& b) { EXPECT_EQ(quint8(b[25]), 3) << "IHDR colour type"; }},
+        {"job's bitmap", "bitmap", "BitmapIsRLE", Variant(false),
+         [](const QByteArray& b) {
+             EXPECT_EQ(quint8(b[28]), 24) << "bits per pixel";
+             EXPECT_EQ(quint8(b[30]), 0) << "compression";
+         }},
+        {"RLE bitmap", "bitmap", "BitmapIsRLE", Variant(true),
+         [](const QByteArray& b) {
+             EXPECT_EQ(quint8(b[28]), 8) << "bits per pixel";
+             EXPECT_EQ(quint8(b[30]), 1) << "BI_RLE8";
+         }},
+    };
+    const QString picture = source("photo.jpg");
+    writePicture(grainyColour(400, 300, kOrange), picture, SourceType::Jpeg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto converter = makeConverter(folder(), c.type);
+        converter->setProperty(c.property, c.value);
+        ASSERT_EQ(convert(*converter, picture), "");
+        const QString output = target(QString("photo") + extensionFor(c.type));
+        c.check(readBytes(output));
+        EXPECT_EQ(loadRgb(output).width(), 112);
+        QFile::remove(output);
+    }
+}
+
+// --- Geometry ---------------------------------------------------------------------------------
+
+enum class Side { Left, Top, Right, Bottom };
+
+TEST_F(ConverterTest, ExifOrientationIsAppliedAndImageRotateTurnsFurther) {
+    struct Case {
+        int orientation;
+        int rotate;
+        Side red;  // where the stored picture's red left half must end up
+    };
+    const Case cases[] = {
+        {1, 0, Side::Left}, {6, 0, Side::Top},     {3, 0, Side::Right},    {8, 0, Side::Bottom},
+        {1, 90, Side::Top}, {6, 90, Side::Right}, {1, 270, Side::Bottom},
+    };
+    const QString plain = source("halves.jpg");
+    writePicture(halves(240, 200, kRed, kBlue), plain, SourceType::Jpeg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << ", ImageRotate " << c.rotate);
+        const QString picture = source(QString("oriented%1.jpg").arg(c.orientation));
+        writeBytes(picture, withExifAndComment(readBytes(plain), c.orientation, "x"));
+        auto converter = makeConverter(folder(), "gif");
+        converter->setProperty("ImageRotate", Variant(i16(c.rotate)));
+        ASSERT_EQ(convert(*converter, picture), "");
+        const vips::VImage w = loadRgb(target(QString("oriented%1.gif").arg(c.orientation)));
+        ASSERT_EQ(w.width(), 112);
+        ASSERT_EQ(w.height(), 94);
+        const Rgb left = patchMean(w, 2, 40, 12, 14), right = patchMean(w, 98, 40, 12, 14);
+        const Rgb top = patchMean(w, 50, 2, 12, 12), bottom = patchMean(w, 50, 80, 12, 12);
+        switch (c.red) {
+        case Side::Left: EXPECT_TRUE(isRed(left) && isBlue(right)); break;
+        case Side::Right: EXPECT_TRUE(isRed(right) && isBlue(left)); break;
+        case Side::Top: EXPECT_TRUE(isRed(top) && isBlue(bottom)); break;
+        case Side::Bottom: EXPECT_TRUE(isRed(bottom) && isBlue(top)); break;
+        }
+    }
+}
+
+TEST_F(ConverterTest, ImageZoomModesFillFitOrStretch) {
+    struct Case {
+        int zoom;
+        int width, height;
+        bool whiteAboveAndBelow;
+    };
+    // A wide 3 : 1 picture, red left half and blue right half.
+    const Case cases[] = {
+        {0, 112, 94, false},  // stretched: all of it, filling the frame
+        {1, 112, 94, false},  // covered: the centre, filling the frame
+        {2, 112, 94, true},   // fitted on white
+        {3, 112, 37, false},  // fitted, no border
+    };
+    const QString picture = source("wide.png");
+    writePicture(halves(300, 100, kRed, kBlue), picture, SourceType::Png);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "ImageZoom " << c.zoom);
+        auto converter = makeConverter(folder(), "png");
+        converter->setProperty("ImageZoom", Variant(i16(c.zoom)));
+        ASSERT_EQ(convert(*converter, picture), "");
+        const vips::VImage w = loadRgb(target("wide.png"));
+        EXPECT_EQ(w.width(), c.width);
+        EXPECT_EQ(w.height(), c.height);
+        const int middle = w.height() / 2;
+        EXPECT_TRUE(isRed(pixel(w, 4, middle)));
+        EXPECT_TRUE(isBlue(pixel(w, w.width() - 5, middle)));
+        EXPECT_EQ(isWhite(pixel(w, 56, 3)), c.whiteAboveAndBelow);
+        EXPECT_EQ(isWhite(pixel(w, 56, w.height() - 4)), c.whiteAboveAndBelow);
+    }
+}
+
+TEST_F(ConverterTest, TransparentAreasBecomeWhite) {
+    // Transparent pixels hold black underneath: only the alpha says they are not black.
+    const vips::VImage green = vips::VImage::black(200, 160, vips::VImage::option()->set("bands", 3)) +
+                               std::vector<double>{30, 160, 60};
+    const vips::VImage alpha = (vips::VImage::black(80, 80) + 255).embed(60, 40, 200, 160);
+    const vips::VImage rgba = (green * (alpha / 255)).bandjoin(alpha).cast(VIPS_FORMAT_UCHAR)
+                                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    for (SourceType type : {SourceType::Png, SourceType::Gif, SourceType::Tiff}) {
+        SCOPED_TRACE(typeName(type).toStdString());
+        const QString picture = source("cutout." + typeName(type));
+        writePicture(rgba, picture, type);
+        for (const char* target_ : {"gif", "jpeg"}) {
+            SCOPED_TRACE(target_);
+            auto converter = makeConverter(folder(), target_);
+            ASSERT_EQ(convert(*converter, picture), "");
+            const vips::VImage w = loadRgb(target(QString("cutout") + extensionFor(target_)));
+            for (auto [x, y] : {std::pair{1, 1}, {110, 1}, {1, 92}, {110, 92}}) EXPECT_TRUE(isWhite(pixel(w, x, y)));
+            expectNear(patchMean(w, 50, 40, 12, 12), {30, 160, 60}, 12);
+        }
+    }
+}
+
+TEST_F(ConverterTest, EveryColourSpaceEndsAsPlainSrgb) {
+    struct Case {
+        const char* what;
+        std::function<vips::VImage()> make;
+        SourceType type;
+        Rgb expected;
+        double tolerance = 6;
+    };
+    const vips::VImage orange = grainyColour(300, 200, kOrange);
+    const Case cases[] = {
+        // Display P3 numbers for this orange are far from sRGB's: only honouring the profile gets it right.
+        {"Display P3 JPEG", [&] { return orange.icc_transform("p3"); }, SourceType::Jpeg, kOrange},
+        // Through a print profile and back, the blue channel lands about 6 high.
+        {"CMYK JPEG with profile", [&] { return orange.icc_transform("cmyk"); }, SourceType::Jpeg, kOrange, 10},
+        {"16-bit PNG",
+         [&] { return (orange.cast(VIPS_FORMAT_USHORT) * 257).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16)); },
+         SourceType::Png, kOrange},
+        {"grey JPEG", [] { return (vips::VImage::black(300, 200) + 128).cast(VIPS_FORMAT_UCHAR); }, SourceType::Jpeg, {128, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString picture = source(QString("colour.") + typeName(c.type));
+        writePicture(c.make(), picture, c.type);
+        auto converter = makeConverter(folder(), "jpeg");
+        ASSERT_EQ(convert(*converter, picture), "");
+        const vips::VImage written = vips::VImage::new_from_file(QFile::encodeName(target("colour.jpg")).constData());
+        EXPECT_EQ(written.bands(), 3);
+        EXPECT_EQ(written.interpretation(), VIPS_INTERPRETATION_sRGB);
+        expectNear(meanColour(loadRgb(target("colour.jpg"))), c.expected, c.tolerance);
+    }
+}
+
+// --- Output names -----------------------------------------------------------------------------
+
+TEST_F(ConverterTest, OutputIsNamedAfterTheSourceFile) {
+    struct Case {
+        QString sourceName;
+        int fileMode;
+        int folderMode;
+        QString output;  // relative to the target folder, or "src:" for the source folder
+    };
+    const Case cases[] = {
+        {"photo.jpg", 1, 0, "photo.gif"},
+        {"a.b.c.jpg", 1, 0, "a.b.c.gif"},
+        {"  holiday snap  .jpeg", 1, 0, "holiday snap.gif"},
+        {QStringLiteral("\u3000全角.jpg"), 1, 0, QStringLiteral("\u3000全角.gif")},  // only the ordinary space is trimmed
+        {"no extension", 1, 0, "no extension.gif"},          // recognised by content
+        {"misnamed.png", 1, 0, "misnamed.gif"},              // a JPEG named .png
+        {"photo.jpg", 0, 0, "photo.jpg.gif"},
+        {"photo.jpg", 1, 1, "src:photo.gif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sourceName.toStdString());
+        QTemporaryDir sources;
+        QTemporaryDir targets;
+        const QString picture = QDir(sources.path()).filePath(c.sourceName);
+        writePicture(grainyColour(200, 150, kOrange), picture, SourceType::Jpeg);
+        auto converter = makeConverter(targets.path(), "gif");
+        converter->setProperty("TargetFileMode", Variant(i16(c.fileMode)));
+        converter->setProperty("TargetFolderMode", Variant(i16(c.folderMode)));
+        ASSERT_EQ(convert(*converter, picture), "");
+        if (c.output.startsWith("src:")) {
+            const QString name = c.output.mid(4);
+            EXPECT_EQ(filesIn(sources.path()), sorted({name, c.sourceName}));
+            EXPECT_EQ(filesIn(targets.path()), QStringList{"korvimag.log"});
+        } else {
+            EXPECT_EQ(filesIn(targets.path()), sorted({"korvimag.log", c.output}));
+            EXPECT_EQ(loadRgb(QDir(targets.path()).filePath(c.output)).width(), 112);
+        }
+    }
+}
+
+TEST_F(ConverterTest, ConvertsKorvimagGifOntoItself) {
+    const QString wallpaper = target("korvimag.gif");
+    writePicture(grainyColour(640, 480, kOrange), wallpaper, SourceType::Gif);
+    auto converter = makeConverter(folder(), "gif");
+    ASSERT_EQ(convert(*converter, wallpaper), "");
+    expectTargetHolds({"korvimag.gif"});
+    const vips::VImage w = loadRgb(wallpaper);
+    EXPECT_EQ(w.width(), 112);
+    EXPECT_EQ(w.height(), 94);
+    expectNear(meanColour(w), kOrange, 6);
+}
+
+// --- Pictures that cannot be converted --------------------------------------------------------
+
+TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
+    const QString goodJpeg = source("good.jpg");
+    writePicture(grainyColour(400, 300, kOrange), goodJpeg, SourceType::Jpeg);
+    const QByteArray jpegBytes = readBytes(goodJpeg);
+
+    struct Case {
+        const char* what;
+        std::function<QString()> prepare;  // makes the source, returns its path
+        QString expected;                  // a phrase the reason must contain
+        std::function<void(Object&)> tweak = nullptr;
+    };
+    const Case cases[] = {
+        {"missing file", [&] { return source("gone.jpg"); }, "見つかりません"},
+        {"folder", [&] { QDir(sources_.path()).mkdir("album.jpg"); return source("album.jpg"); }, "フォルダー"},
+        {"text named .jpg", [&] { writeBytes(source("notes.jpg"), "これは画像ではありません\n"); return source("notes.jpg"); },
+         "画像ファイルではない"},
+        {"empty file", [&] { writeBytes(source("empty.png"), {}); return source("empty.png"); }, "画像ファイルではない"},
+        {"truncated JPEG", [&] { writeBytes(source("cut.jpg"), jpegBytes.left(jpegBytes.size() * 6 / 10)); return source("cut.jpg"); },
+         "途中で切れて"},
+        {"damaged PNG data",
+         [&] {
+             writePicture(grainyColour(300, 200, kOrange), source("damaged.png"), SourceType::Png);
+             QByteArray b = readBytes(source("damaged.png"));
+             for (qsizetype i = 200; i < b.size() - 40; i += 7) b[i] = char(b[i] ^ 0x5A);
+             writeBytes(source("damaged.png"), b);
+             return source("damaged.png");
+         },
+         "壊れて"},
+        {"PNG declaring 100000 × 100000", [&] { writeBytes(source("bomb.png"), pngDeclaring(100000, 100000)); return source("bomb.png"); },
+         "100000 × 100000"},
+        {"JPEG declaring 65000 × 65000",
+         [&] { writeBytes(source("bomb.jpg"), jpegDeclaring(jpegBytes, 65000, 65000)); return source("bomb.jpg"); }, "大きすぎる"},
+        {"bitmap declaring 100000 × 100000",
+         [&] {
+             writePicture(grainyColour(64, 48, kOrange), source("bomb.bmp"), SourceType::Bitmap);
+             QByteArray b = readBytes(source("bomb.bmp"));
+             qToLittleEndian<qint32>(100000, b.data() + 18);
+             qToLittleEndian<qint32>(100000, b.data() + 22);
+             writeBytes(source("bomb.bmp"), b);
+             return source("bomb.bmp");
+         },
+         "大きすぎる"},
+        {"type not listed",
+         [&] { writePicture(grainyColour(300, 200, kOrange), source("listed.png"), SourceType::Png); return source("listed.png"); },
+         "PNG 形式", [](Object& c) { c.setProperty("SourceImageTypes", Variant::stringArray({"jpeg", "gif"})); }},
+        {"target folder missing", [&] { return goodJpeg; }, "書き込めません",
+         [&](Object& c) { c.setProperty("TargetFolder", Variant(folder() + "/no such folder")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString picture = c.prepare();
+        auto converter = makeConverter(folder(), "gif");
+        if (c.tweak) c.tweak(*converter);
+        const QString reason = convert(*converter, picture);
+        EXPECT_TRUE(reason.contains(c.expected)) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QFileInfo(picture).fileName())) << "the reason names the file: " << reason.toStdString();
+        expectTargetHolds({});
+    }
+}
+
+// --- The log ----------------------------------------------------------------------------------
+
+TEST_F(ConverterTest, LogGetsOneLinePerConversionAsLogFileModeSays) {
+    const QString picture = source("photo.jpg");
+    writePicture(grainyColour(300, 200, kOrange), picture, SourceType::Jpeg);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "LogFileMode " << mode);
+        QTemporaryDir logFolder;
+        const QString logName = QDir(logFolder.path()).filePath("korvimag.log");
+        for (const QString& path : {picture, source("missing.jpg")}) {
+            auto converter = makeConverter(folder(), "gif");
+            converter->setProperty("LogFileMode", Variant(i16(mode)));
+            converter->setProperty("LogFileName", Variant(logName));
+            convert(*converter, path);
+        }
+        if (mode == 0) {
+            EXPECT_FALSE(QFileInfo::exists(logName));
+            continue;
+        }
+        const QStringList lines = QString::fromUtf8(readBytes(logName)).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), mode == 1 ? 1 : 2);
+        QList<QStringList> fields;
+        for (const QString& line : lines) fields.append(line.split('\t'));
+        for (const QStringList& f : fields) {
+            ASSERT_EQ(f.size(), 4) << f.join('|').toStdString();
+            EXPECT_TRUE(QDateTime::fromString(f[0], Qt::ISODate).isValid()) << f[0].toStdString();
+        }
+        const QStringList& last = fields.back();
+        EXPECT_EQ(last[1], source("missing.jpg"));
+        EXPECT_EQ(last[2], target("missing.gif"));
+        EXPECT_TRUE(last[3].startsWith("NG: ") && last[3].contains("見つかりません")) << last[3].toStdString();
+        if (mode == 2) {
+            EXPECT_EQ(fields[0], (QStringList{fields[0][0], picture, target("photo.gif"), "OK"}));
+        }
+    }
+}
+
+}  // namespace
