@@ -6,6 +6,7 @@
 #include "converter/source_type.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -127,7 +128,7 @@ void checkSource(const QString& path, const QString& name) {
     if (path.isEmpty()) throw Refusal{QStringLiteral("変換する画像ファイルが指定されていません。"), {}};
     if (!info.exists()) throw Refusal{QStringLiteral("画像ファイル「%1」が見つかりません。").arg(path), {}};
     if (info.isDir())
-        throw Refusal{QStringLiteral("「%1」はフォルダーです。画像ファイルを選んでください。").arg(name), {}};
+        throw Refusal{QStringLiteral("「%1」はフォルダーです。画像ファイルを選んでください。").arg(QDir::toNativeSeparators(path)), {}};
     if (!info.isFile())
         throw Refusal{QStringLiteral("「%1」は画像ファイルではありません。").arg(name), {}};
 }
