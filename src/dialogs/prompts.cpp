@@ -19,20 +19,24 @@ public:
     }
 
     std::optional<OpenFileChoice> openFile(QWidget* parent, const OpenFileRequest& request) override {
-        // The dialog lives as long as the program, so it remembers the folder last visited.
-        static QFileDialog* dialog = nullptr;
-        if (!dialog) dialog = new QFileDialog(nullptr);
-        dialog->setParent(parent, dialog->windowFlags());
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        QFileDialog dialog(parent);
+        // The folder last visited is remembered for the rest of the run.
+        if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         // The descriptions already name their patterns; the real patterns stay out of sight.
-        dialog->setOption(QFileDialog::HideNameFilterDetails);
-        dialog->setNameFilters(request.filter.split(QStringLiteral(";;")));
-        dialog->selectFile(request.fileName);
-        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-        const QString path = QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(request.filter.split(QStringLiteral(";;")));
+        dialog.selectFile(request.fileName);
+        const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        lastFolder_ = dialog.directory().absolutePath();
+        if (!accepted) return std::nullopt;
+        const QString path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
         return OpenFileChoice{path, QFileInfo(path).fileName()};
     }
+
+private:
+    QString lastFolder_;
 };
 
 RealPrompts g_realPrompts;
