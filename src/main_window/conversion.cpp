@@ -2,6 +2,7 @@
 // the converter component, and the preview shows it.
 
 #include "main_window/form1.h"
+#include "main_window/picture_title.h"
 
 #include "automation/object.h"
 #include "dialogs/prompts.h"
@@ -30,13 +31,6 @@ using automation::Variant;
 const QString kConverterProgId = QStringLiteral("ZICONVINP.EasyThumbnail.1");
 
 Variant I2(int value) { return Variant(static_cast<std::int16_t>(value)); }
-
-// The name the component gives its output: the picture's name before its last ".", without
-// surrounding spaces; the whole name when it has no ".".
-QString OutputStem(const QString& title) {
-    const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
-    return TrimSpaces(dot < 0 ? title : title.left(dot));
-}
 
 // Whether two paths name the same file on disk, whatever their spelling (a file system that
 // ignores letter case, links).
@@ -84,7 +78,7 @@ void Form1::Command2_Click() {
 QString Form1::Convert(bool gif) {
     const QString extension = gif ? QStringLiteral(".gif") : QStringLiteral(".jpg");
     const QString wallpaper = AppFile(QStringLiteral("korvimag") + extension);
-    const QString stem = OutputStem(SourceTitle);
+    const QString stem = TitleStem(SourceTitle);  // the name the component gives its output
 
     // The component writes its output into AppFolder under the picture's own name. When a file
     // other than the wallpaper already bears that name (the user's photo.gif lying in AppFolder,

@@ -1,6 +1,7 @@
 // The transfer: the wallpaper of the chosen type is mailed to the device.
 
 #include "main_window/form1.h"
+#include "main_window/picture_title.h"
 
 #include "dialogs/prompts.h"
 #include "settings/settings.h"
@@ -24,9 +25,7 @@ void Form1::Command1_Click() {
         return;
     }
 
-    // The body is the picture's name before its last "."; the whole name when it has none.
-    const qsizetype dot = SourceTitle.lastIndexOf(QLatin1Char('.'));
-    const QString body = TrimSpaces(dot < 0 ? SourceTitle : SourceTitle.left(dot));
+    const QString body = TitleStem(SourceTitle);
     const QString subject = QStringLiteral("Korvelin Wallpaper");
 
     QString result;
