@@ -48,6 +48,7 @@ void Form2::BuildControls() {
 
     // Labels take no focus; the keyboard goes Text1, Text2, OK.
     Command1->setFocusPolicy(Qt::StrongFocus);
+    Command1->setAutoDefault(true);  // Enter clicks OK while it has the focus
     QWidget::setTabOrder(Text1, Text2);
     QWidget::setTabOrder(Text2, Command1);
 

@@ -9,12 +9,23 @@
 #include <QMessageBox>
 
 namespace korv {
+
+void SetUpOpenDialog(QFileDialog& dialog, const OpenFileRequest& request) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // The descriptions already name their patterns; the real patterns stay out of sight.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(request.filter.split(QStringLiteral(";;")));
+    dialog.selectFile(request.fileName);
+}
+
 namespace {
 
 class RealPrompts : public Prompts {
 public:
     void message(QWidget* parent, const QString& text) override {
         QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);  // paths and server replies are shown as they are
         box.exec();
     }
 
@@ -22,12 +33,7 @@ public:
         QFileDialog dialog(parent);
         // The folder last visited is remembered for the rest of the run.
         if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        // The descriptions already name their patterns; the real patterns stay out of sight.
-        dialog.setOption(QFileDialog::HideNameFilterDetails);
-        dialog.setNameFilters(request.filter.split(QStringLiteral(";;")));
-        dialog.selectFile(request.fileName);
+        SetUpOpenDialog(dialog, request);
         const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
         lastFolder_ = dialog.directory().absolutePath();
         if (!accepted) return std::nullopt;

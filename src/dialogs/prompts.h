@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace korv {
@@ -14,6 +15,10 @@ struct OpenFileRequest {
     QString fileName;       // the name box's text when it opens
     bool fileMustExist = true;
 };
+
+// Sets up Qt's open-file dialog for a request: single selection, existing files only when asked,
+// the filters with their patterns hidden, the name box filled from the request.
+void SetUpOpenDialog(QFileDialog& dialog, const OpenFileRequest& request);
 
 // What a confirmed open-file dialog reports: the full path and the name without its folder.
 struct OpenFileChoice {

@@ -1,6 +1,7 @@
 #include "dialogs/window_common.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -58,7 +59,11 @@ void SelectOnFocus::add(QLineEdit* box) { box->installEventFilter(this); }
 
 bool SelectOnFocus::eventFilter(QObject* watched, QEvent* event) {
     auto* box = qobject_cast<QLineEdit*>(watched);
-    if (!box) return false;
+    if (!box || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)) return false;
+    // A context menu opening over the box, or the user switching to another program and back,
+    // neither leaves the box nor comes back to it: the selection stays as the user made it.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return false;
     if (event->type() == QEvent::FocusIn) {
         // A second arrival while still armed selects all again; it never deletes the text.
         box->setSelection(0, static_cast<int>(box->text().size()));

@@ -142,6 +142,8 @@ QString Form1::Convert(bool gif) {
             return QStringLiteral("変換部品が失敗を報告しました。");
     } catch (const automation::AutomationError& error) {
         return QStringLiteral("変換部品を使えませんでした: %1").arg(error.reason());
+    } catch (const std::exception& error) {  // nothing in a conversion may end the program
+        return QStringLiteral("変換部品を使えませんでした: %1").arg(QString::fromLocal8Bit(error.what()));
     }
 
     if (!QFileInfo(output).isFile())

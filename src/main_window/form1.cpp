@@ -93,6 +93,7 @@ void Form1::BuildControls() {
     // Drawn after the preview, so it lies in front of the picture; no background of its own.
     Label5 = Place(new QLabel(QStringLiteral("送信完了"), client), "Label5", TwipsRect(360, 2640, 1335, 375));
 
+    Label1->setTextFormat(Qt::PlainText);  // a file name is never markup
     Label1->setAutoFillBackground(true);
     QPalette white = Label1->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -110,6 +111,10 @@ void Form1::BuildControls() {
     Label5->hide();
 
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Enter clicks the focused button, as on the desktop the program comes from; none is default.
+    Command1->setAutoDefault(true);
+    Command2->setAutoDefault(true);
 
     Option1[0]->setChecked(true);
     for (QWidget* w : {static_cast<QWidget*>(Command2), static_cast<QWidget*>(Command1),
@@ -164,9 +169,7 @@ void Form1::Form_Load(const QString& programFolder) {
     adjustSize();
     CentreOnScreen(this);
 
-    QString folder = programFolder;
-    if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    AppFolder = ChooseAppFolder(folder);
+    AppFolder = ChooseAppFolder(programFolder);
     ReadSettings();
     Text1->setText(Settings.MailAddress);
     Command1->setText(QStringLiteral("Korvelinに転送"));
@@ -217,6 +220,25 @@ void Form1::closeEvent(QCloseEvent* event) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible()) window->hide();
     QCoreApplication::quit();
+}
+
+// The frame of a window is known only once it is shown and the window manager has put one
+// around it (which comes as a move); the window is then centred again, once, by its outer size.
+void Form1::CentreOnceFramed() {
+    if (!centredWithFrame_ && isVisible() && frameGeometry().size() != size()) {
+        centredWithFrame_ = true;
+        CentreOnScreen(this);
+    }
+}
+
+void Form1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    CentreOnceFramed();
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    CentreOnceFramed();
 }
 
 void Form1::mnuExit_Click() { close(); }

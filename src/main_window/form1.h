@@ -57,6 +57,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -65,6 +67,7 @@ private:
     void Form_Load(const QString& programFolder);
     bool LoadPreview(const QString& path);
     void AcceptDropsOn(QWidget* target);
+    void CentreOnceFramed();
     QString Convert(bool gif);
 
     QLabel* Label1 = nullptr;
@@ -87,6 +90,7 @@ private:
     SelectOnFocus* selectOnFocus_ = nullptr;
     MailSender sendMail_;
     bool unloaded_ = false;
+    bool centredWithFrame_ = false;
 };
 
 }  // namespace korv

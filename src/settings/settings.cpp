@@ -49,8 +49,10 @@ bool FolderIsWritable(const QString& folder) {
     return probe.open();
 }
 
-QString ChooseAppFolder(const QString& programFolder) {
-    if (FolderIsWritable(programFolder)) return programFolder;
+QString ChooseAppFolder(const QString& programFolder, const std::function<bool(const QString&)>& canWrite) {
+    QString folder = programFolder;
+    if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    if (canWrite(folder)) return folder;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
     return data;

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -26,14 +27,15 @@ extern SettingsRecord Settings;
 // Empty when the program lies in the root folder, so "/korvimag.ini" still follows.
 extern QString AppFolder;
 
-// The folder for the working files of a program that lies in programFolder (given without a
-// trailing separator): that folder itself when the program can write there, as a copy run from
-// its own folder or the build tree does; otherwise (installed under /usr, say) the user's own
-// data folder for the program, which is created then.
-QString ChooseAppFolder(const QString& programFolder);
-
 // Whether a file can be created in folder now (tried, not guessed from permission bits).
 bool FolderIsWritable(const QString& folder);
+
+// The folder for the working files of a program that lies in programFolder: that folder without
+// its trailing separator when the program can write there, as a copy run from its own folder or
+// the build tree does (the root folder gives ""); otherwise, as for a program installed under
+// /usr, the user's own data folder for the program, which is created then.
+QString ChooseAppFolder(const QString& programFolder,
+                        const std::function<bool(const QString&)>& canWrite = FolderIsWritable);
 
 // AppFolder joined with a working file's name: AppFolder + "/" + name.
 QString AppFile(const QString& name);

@@ -7,6 +7,8 @@
 #include "support/test_pictures.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -65,6 +67,7 @@ private slots:
     void dropOnTheAddressBoxOrAnOptionKeepsThem();
     void openDialogIsSetUpAlike();
     void filterFindsWhatItNames();
+    void realDialogShowsTheDescriptions();
     void confirmingConvertsAtOnce();
     void confirmingWithABadAddressKeepsTheChoice();
     void cancelChangesNothing();
@@ -212,6 +215,28 @@ void Form1ChooseTest::filterFindsWhatItNames() {
     QCOMPARE(matches(4), QStringList{"d.tif"});             // not .tiff
     QCOMPARE(matches(5), QStringList{"f.pcd"});
     QCOMPARE(matches(6).size(), 7);                          // everything, names without a dot too
+}
+
+void Form1ChooseTest::realDialogShowsTheDescriptions() {
+    // The request the window makes, applied to Qt's own dialog.
+    Form1Fixture f;
+    f.start();
+    f.form->mnuOpen_Click();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    SetUpOpenDialog(dialog, f.prompts.openRequests.at(0));
+    QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+    QVERIFY(types);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+    QCOMPARE(shown, (QStringList{"JPEGﾌｧｲﾙ(*.jpg)", "BMPﾌｧｲﾙ(*.bmp)", "PNGﾌｧｲﾙ(*.png)", "GIFﾌｧｲﾙ(*.gif)",
+                                 "TIFFﾌｧｲﾙ(*.tif)", "PhotoCDﾌｧｲﾙ(*.pcd)", "すべてのﾌｧｲﾙ(*.*)"}));
+    QCOMPARE(types->currentIndex(), 0);
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    QCOMPARE(name->text(), QString());
 }
 
 void Form1ChooseTest::confirmingConvertsAtOnce() {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -24,7 +25,9 @@ private slots:
     void centringRule();
     void earlierWallpaper_data();
     void earlierWallpaper();
-    void programInTheRootFolder();
+    void appFolderChoice_data();
+    void appFolderChoice();
+    void windowIsCentredByItsOuterSize();
     void workingFilesFollowAWritableFolder();
     void settingsReachTheControls();
     void greyedCheckBoxTicksOnClick();
@@ -155,12 +158,38 @@ void Form1StartupTest::earlierWallpaper() {
     QVERIFY(!f.form->selectAllArmed());
 }
 
-void Form1StartupTest::programInTheRootFolder() {
-    if (!FolderIsWritable(QString())) QSKIP("the root folder is not writable here, so the user's data folder is used");
+void Form1StartupTest::appFolderChoice_data() {
+    QStandardPaths::setTestModeEnabled(true);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("settingsFile");
+    QTest::newRow("the root folder") << "/" << true << "/korvimag.ini";
+    QTest::newRow("a folder of its own") << "/opt/korvimag" << true << "/opt/korvimag/korvimag.ini";
+    QTest::newRow("reported with a separator") << "/opt/korvimag/" << true << "/opt/korvimag/korvimag.ini";
+    QTest::newRow("installed, not writable") << "/usr/bin" << false << data + "/korvimag.ini";
+}
+
+void Form1StartupTest::appFolderChoice() {
+    QFETCH(QString, programFolder);
+    QFETCH(bool, writable);
+    QFETCH(QString, settingsFile);
+    QStringList asked;
+    AppFolder = ChooseAppFolder(programFolder, [&](const QString& folder) {
+        asked << folder;
+        return writable;
+    });
+    QCOMPARE(AppFile("korvimag.ini"), settingsFile);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!asked[0].endsWith('/'));
+}
+
+void Form1StartupTest::windowIsCentredByItsOuterSize() {
     Form1Fixture f;
-    f.start(QStringLiteral("/"));
-    QCOMPARE(AppFolder, QString());
-    QCOMPARE(AppFile("korvimag.ini"), QStringLiteral("/korvimag.ini"));
+    f.startShown();
+    const QRect screen = f.form->screen()->geometry();
+    QTRY_COMPARE(f.form->frameGeometry().topLeft(),
+                 CentredTopLeft(screen.size(), f.form->frameGeometry().size()) + screen.topLeft());
 }
 
 void Form1StartupTest::workingFilesFollowAWritableFolder() {
@@ -270,6 +299,22 @@ void Form1StartupTest::selectOnFocus() {
     QTest::keyClick(f.command1(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.text1()));
     QCOMPARE(f.text1()->selectedText(), QStringLiteral("dev@example.jp"));
+
+    // Any way of arriving selects all, not only the Tab key (which a text box handles itself).
+    QTest::keyClick(f.text1(), Qt::Key_Tab);
+    f.text1()->setCursorPosition(3);
+    f.text1()->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(f.text1()->selectedText(), QStringLiteral("dev@example.jp"));
+
+    // A context menu over the box, or a visit to another program, is neither leaving nor coming
+    // back: the user's own selection stays.
+    f.text1()->setSelection(4, 7);
+    for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason), in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(f.text1(), &out);
+        QApplication::sendEvent(f.text1(), &in);
+        QCOMPARE(f.text1()->selectedText(), QStringLiteral("example"));
+    }
 
     // A second arrival while the flag is still set never deletes the text.
     QFocusEvent again(QEvent::FocusIn, Qt::OtherFocusReason);
