@@ -272,7 +272,11 @@ int main(int argc, char** argv) {
     makeFiles(work.path());
 
     const auto timed = [](benchmark::internal::Benchmark* b, int repetitions) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(repetitions)->ReportAggregatesOnly(true);
+        b->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(repetitions)
+            ->ReportAggregatesOnly(true);
     };
     timed(benchmark::RegisterBenchmark("floor: read + turbojpeg 1/8", floorReadAndDecode), 31);
     timed(benchmark::RegisterBenchmark("floor: turbojpeg 1/8 from memory", floorDecodeOnly), 31);
@@ -289,7 +293,8 @@ int main(int argc, char** argv) {
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     double load[3] = {};
-    if (getloadavg(load, 3) == 3) std::printf("load average before the run: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average before the run: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -317,10 +322,14 @@ int main(int argc, char** argv) {
     const double jpegToGif = childPeakMiB({"convert", files.jpeg.toStdString(), out, "gif"});
     std::printf("component loaded, no conversion:   %6.1f MiB\n", idle);
     std::printf("ConvertFiles JPEG -> GIF:          %6.1f MiB  (target <= 80)\n", jpegToGif);
-    std::printf("ConvertFiles JPEG -> JPG:          %6.1f MiB\n", childPeakMiB({"convert", files.jpeg.toStdString(), out, "jpeg"}));
-    std::printf("ConvertFiles PNG  -> GIF:          %6.1f MiB\n", childPeakMiB({"convert", files.png.toStdString(), out, "gif"}));
-    std::printf("ConvertFiles TIFF -> GIF:          %6.1f MiB\n", childPeakMiB({"convert", files.tiff.toStdString(), out, "gif"}));
-    std::printf("floor process (turbojpeg 1/8):     %6.1f MiB\n", childPeakMiB({"turbojpeg", files.jpeg.toStdString()}));
+    std::printf("ConvertFiles JPEG -> JPG:          %6.1f MiB\n",
+                childPeakMiB({"convert", files.jpeg.toStdString(), out, "jpeg"}));
+    std::printf("ConvertFiles PNG  -> GIF:          %6.1f MiB\n",
+                childPeakMiB({"convert", files.png.toStdString(), out, "gif"}));
+    std::printf("ConvertFiles TIFF -> GIF:          %6.1f MiB\n",
+                childPeakMiB({"convert", files.tiff.toStdString(), out, "gif"}));
+    std::printf("floor process (turbojpeg 1/8):     %6.1f MiB\n",
+                childPeakMiB({"turbojpeg", files.jpeg.toStdString()}));
 
     // The reference is the component's own reduction, taken before any coding.
     const VImage reference = renderWallpaper(files.jpeg, SourceType::Jpeg, JobSettings{});

@@ -19,15 +19,16 @@ Factory registerClass(const QString& progId, Factory factory) {
     return previous;
 }
 
-void unregisterClass(const QString& progId) { classes().remove(progId); }
+void unregisterClass(const QString& progId) {
+    classes().remove(progId);
+}
 
 std::unique_ptr<Object> createObject(const QString& progId) {
     const auto it = classes().constFind(progId);
     if (it == classes().constEnd() || !*it)
         throw AutomationError(QStringLiteral("class not registered: %1").arg(progId));
     std::unique_ptr<Object> object = (*it)();
-    if (!object)
-        throw AutomationError(QStringLiteral("could not create an instance of %1").arg(progId));
+    if (!object) throw AutomationError(QStringLiteral("could not create an instance of %1").arg(progId));
     return object;
 }
 

@@ -4,19 +4,24 @@ namespace korv::automation {
 
 QString Variant::kindName(Kind kind) {
     switch (kind) {
-    case Kind::Empty: return QStringLiteral("Empty");
-    case Kind::Int16: return QStringLiteral("Integer");
-    case Kind::Boolean: return QStringLiteral("Boolean");
-    case Kind::String: return QStringLiteral("String");
-    case Kind::StringArray: return QStringLiteral("String()");
+        case Kind::Empty:
+            return QStringLiteral("Empty");
+        case Kind::Int16:
+            return QStringLiteral("Integer");
+        case Kind::Boolean:
+            return QStringLiteral("Boolean");
+        case Kind::String:
+            return QStringLiteral("String");
+        case Kind::StringArray:
+            return QStringLiteral("String()");
     }
     return QString();
 }
 
 void Variant::expect(Kind wanted) const {
     if (kind() != wanted)
-        throw AutomationError(QStringLiteral("type mismatch: %1 expected, %2 given")
-                                  .arg(kindName(wanted), kindName(kind())));
+        throw AutomationError(
+            QStringLiteral("type mismatch: %1 expected, %2 given").arg(kindName(wanted), kindName(kind())));
 }
 
 std::int16_t Variant::toInt16() const {

@@ -13,8 +13,7 @@ namespace korv::automation {
 // unknown property or method, a value of the wrong kind, or a method that failed outright.
 class AutomationError : public std::runtime_error {
 public:
-    explicit AutomationError(const QString& reason)
-        : std::runtime_error(reason.toStdString()), reason_(reason) {}
+    explicit AutomationError(const QString& reason) : std::runtime_error(reason.toStdString()), reason_(reason) {}
     const QString& reason() const { return reason_; }
 
 private:

@@ -17,8 +17,8 @@ QString field(QString text) {
 
 }  // namespace
 
-void writeLogLine(int logFileMode, const QString& logFileName, const QString& source,
-                  const QString& output, const QString& reason, const QString& detail) {
+void writeLogLine(int logFileMode, const QString& logFileName, const QString& source, const QString& output,
+                  const QString& reason, const QString& detail) {
     if (logFileMode == 0 || logFileName.isEmpty()) return;
 
     QString outcome = QStringLiteral("OK");
@@ -27,8 +27,8 @@ void writeLogLine(int logFileMode, const QString& logFileName, const QString& so
         if (!detail.isEmpty()) outcome += QStringLiteral(" [") + detail + u']';
     }
     const QDateTime now = QDateTime::currentDateTime();
-    const QString line = QStringList{now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate),
-                                     field(source), field(output), field(outcome)}
+    const QString line = QStringList{now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate), field(source),
+                                     field(output), field(outcome)}
                              .join(u'\t') +
                          u'\n';
 

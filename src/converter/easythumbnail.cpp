@@ -57,12 +57,18 @@ namespace {
 
 QString typeLabel(SourceType type) {
     switch (type) {
-    case SourceType::Bitmap: return QStringLiteral("BMP");
-    case SourceType::Jpeg: return QStringLiteral("JPEG");
-    case SourceType::Gif: return QStringLiteral("GIF");
-    case SourceType::Png: return QStringLiteral("PNG");
-    case SourceType::Tiff: return QStringLiteral("TIFF");
-    case SourceType::PhotoCd: return QStringLiteral("PhotoCD");
+        case SourceType::Bitmap:
+            return QStringLiteral("BMP");
+        case SourceType::Jpeg:
+            return QStringLiteral("JPEG");
+        case SourceType::Gif:
+            return QStringLiteral("GIF");
+        case SourceType::Png:
+            return QStringLiteral("PNG");
+        case SourceType::Tiff:
+            return QStringLiteral("TIFF");
+        case SourceType::PhotoCd:
+            return QStringLiteral("PhotoCD");
     }
     return QString();
 }
@@ -97,17 +103,22 @@ struct Refusal {
 
 QString describe(const ConversionFailure& failure, const QString& name, const QString& output) {
     switch (failure.kind) {
-    case ConversionFailure::Kind::Unreadable:
-        return QStringLiteral("画像ファイル「%1」を読み込めません。ファイルを開けるか確かめてください。").arg(name);
-    case ConversionFailure::Kind::TooLarge:
-        if (failure.width > 0)
-            return QStringLiteral("画像「%1」は大きすぎるため変換できません（%2 × %3 ピクセル）。1 億画素までの画像を選んでください。")
-                .arg(name, QString::number(failure.width), QString::number(failure.height));
-        return QStringLiteral("画像「%1」は大きすぎるため変換できません。").arg(name);
-    case ConversionFailure::Kind::Undecodable:
-        return QStringLiteral("画像ファイル「%1」を読み取れません。ファイルが壊れているか途中で切れているか、対応していない種類の画像です。").arg(name);
-    case ConversionFailure::Kind::Unencodable:
-        return QStringLiteral("「%1」に書き出す画像を作れませんでした。").arg(output);
+        case ConversionFailure::Kind::Unreadable:
+            return QStringLiteral("画像ファイル「%1」を読み込めません。ファイルを開けるか確かめてください。").arg(name);
+        case ConversionFailure::Kind::TooLarge:
+            if (failure.width > 0)
+                return QStringLiteral(
+                           "画像「%1」は大きすぎるため変換できません（%2 × %3 ピクセル）。1 "
+                           "億画素までの画像を選んでください。")
+                    .arg(name, QString::number(failure.width), QString::number(failure.height));
+            return QStringLiteral("画像「%1」は大きすぎるため変換できません。").arg(name);
+        case ConversionFailure::Kind::Undecodable:
+            return QStringLiteral(
+                       "画像ファイル「%"
+                       "1」を読み取れません。ファイルが壊れているか途中で切れているか、対応していない種類の画像です。")
+                .arg(name);
+        case ConversionFailure::Kind::Unencodable:
+            return QStringLiteral("「%1」に書き出す画像を作れませんでした。").arg(output);
     }
     return QString();
 }
@@ -117,7 +128,8 @@ void writeAtomically(const QString& path, const QByteArray& bytes, const QString
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         const QString error = file.errorString();
         file.cancelWriting();
-        throw Refusal{QStringLiteral("「%1」を変換した画像を「%2」に書き込めません（%3）。出力先のフォルダーがあるか、書き込めるか確かめてください。")
+        throw Refusal{QStringLiteral("「%1」を変換した画像を「%2」に書き込めません（%"
+                                     "3）。出力先のフォルダーがあるか、書き込めるか確かめてください。")
                           .arg(name, path, error),
                       error};
     }
@@ -128,24 +140,30 @@ void checkSource(const QString& path, const QString& name) {
     if (path.isEmpty()) throw Refusal{QStringLiteral("変換する画像ファイルが指定されていません。"), {}};
     if (!info.exists()) throw Refusal{QStringLiteral("画像ファイル「%1」が見つかりません。").arg(path), {}};
     if (info.isDir())
-        throw Refusal{QStringLiteral("「%1」はフォルダーです。画像ファイルを選んでください。").arg(QDir::toNativeSeparators(path)), {}};
-    if (!info.isFile())
-        throw Refusal{QStringLiteral("「%1」は画像ファイルではありません。").arg(name), {}};
+        throw Refusal{QStringLiteral("「%1」はフォルダーです。画像ファイルを選んでください。")
+                          .arg(QDir::toNativeSeparators(path)),
+                      {}};
+    if (!info.isFile()) throw Refusal{QStringLiteral("「%1」は画像ファイルではありません。").arg(name), {}};
 }
 
 SourceType recogniseFile(const QString& path, const QString& name, const JobSettings& job) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Refusal{QStringLiteral("画像ファイル「%1」を読み込めません。ファイルを開けるか確かめてください。").arg(name),
-                      file.errorString()};
+        throw Refusal{
+            QStringLiteral("画像ファイル「%1」を読み込めません。ファイルを開けるか確かめてください。").arg(name),
+            file.errorString()};
     const QByteArray head = file.read(kRecogniseBytes);
     const auto type = recogniseSource(head);
     if (!type)
-        throw Refusal{QStringLiteral("「%1」は画像ファイルではないか、対応していない形式です。BMP、JPEG、GIF、PNG、TIFF、PhotoCD の画像を選んでください。")
-                          .arg(name),
-                      {}};
+        throw Refusal{
+            QStringLiteral("「%1」は画像ファイルではないか、対応していない形式です。BMP、JPEG、GIF、PNG、TIFF、PhotoCD "
+                           "の画像を選んでください。")
+                .arg(name),
+            {}};
     if (!job.sourceTypes.contains(*type))
-        throw Refusal{QStringLiteral("「%1」は %2 形式の画像ですが、%2 形式は変換の対象になっていません。").arg(name, typeLabel(*type)), {}};
+        throw Refusal{QStringLiteral("「%1」は %2 形式の画像ですが、%2 形式は変換の対象になっていません。")
+                          .arg(name, typeLabel(*type)),
+                      {}};
     return *type;
 }
 
@@ -165,7 +183,8 @@ QString EasyThumbnail::convertFile(const QString& sourcePath) {
     } catch (const ConversionFailure& failure) {
         refusal = {describe(failure, name, output), failure.detail};
     } catch (const std::exception& e) {  // nothing a picture does may escape as an exception
-        refusal = {QStringLiteral("画像ファイル「%1」を変換できませんでした。").arg(name), QString::fromLocal8Bit(e.what())};
+        refusal = {QStringLiteral("画像ファイル「%1」を変換できませんでした。").arg(name),
+                   QString::fromLocal8Bit(e.what())};
     }
     writeLogLine(job_.logFileMode, job_.logFileName, sourcePath, output, refusal.reason, refusal.detail);
     return refusal.reason;

@@ -49,24 +49,38 @@ using Setter = std::function<void(JobSettings&, const QString&, const Variant&)>
 
 const QHash<QString, Setter>& setters() {
     static const QHash<QString, Setter> table{
-        {"BitCount", [](JobSettings& j, const QString& n, const Variant& v) { j.bitCount = oneOf(n, v, {0, 1, 4, 8, 24}); }},
+        {"BitCount",
+         [](JobSettings& j, const QString& n, const Variant& v) {
+             j.bitCount = oneOf(n, v, {0, 1, 4, 8, 24});
+         }},
         {"BitmapIsRLE", [](JobSettings& j, const QString&, const Variant& v) { j.bitmapIsRle = v.toBool(); }},
-        {"ConvertEndMode", [](JobSettings& j, const QString& n, const Variant& v) { j.convertEndMode = oneOf(n, v, {0}); }},
+        {"ConvertEndMode",
+         [](JobSettings& j, const QString& n, const Variant& v) { j.convertEndMode = oneOf(n, v, {0}); }},
         {"cxImage", [](JobSettings& j, const QString& n, const Variant& v) { j.cxImage = inRange(n, v, 1, 4096); }},
         {"cyImage", [](JobSettings& j, const QString& n, const Variant& v) { j.cyImage = inRange(n, v, 1, 4096); }},
         {"Filter", [](JobSettings& j, const QString& n, const Variant& v) { j.filter = inRange(n, v, 0, 9); }},
         {"GifIsInterlace", [](JobSettings& j, const QString&, const Variant& v) { j.gifIsInterlace = v.toBool(); }},
-        {"ImageRotate", [](JobSettings& j, const QString& n, const Variant& v) { j.imageRotate = oneOf(n, v, {0, 90, 180, 270}); }},
-        {"ImageZoom", [](JobSettings& j, const QString& n, const Variant& v) { j.imageZoom = static_cast<ZoomMode>(inRange(n, v, 0, 3)); }},
-        {"IsFilterEffective", [](JobSettings& j, const QString&, const Variant& v) { j.isFilterEffective = v.toBool(); }},
-        {"JpegIsProgressive", [](JobSettings& j, const QString&, const Variant& v) { j.jpegIsProgressive = v.toBool(); }},
-        {"JpegQuality", [](JobSettings& j, const QString& n, const Variant& v) { j.jpegQuality = inRange(n, v, 1, 100); }},
-        {"LogFileMode", [](JobSettings& j, const QString& n, const Variant& v) { j.logFileMode = inRange(n, v, 0, 2); }},
+        {"ImageRotate",
+         [](JobSettings& j, const QString& n, const Variant& v) {
+             j.imageRotate = oneOf(n, v, {0, 90, 180, 270});
+         }},
+        {"ImageZoom", [](JobSettings& j, const QString& n,
+                         const Variant& v) { j.imageZoom = static_cast<ZoomMode>(inRange(n, v, 0, 3)); }},
+        {"IsFilterEffective",
+         [](JobSettings& j, const QString&, const Variant& v) { j.isFilterEffective = v.toBool(); }},
+        {"JpegIsProgressive",
+         [](JobSettings& j, const QString&, const Variant& v) { j.jpegIsProgressive = v.toBool(); }},
+        {"JpegQuality",
+         [](JobSettings& j, const QString& n, const Variant& v) { j.jpegQuality = inRange(n, v, 1, 100); }},
+        {"LogFileMode",
+         [](JobSettings& j, const QString& n, const Variant& v) { j.logFileMode = inRange(n, v, 0, 2); }},
         {"LogFileName", [](JobSettings& j, const QString&, const Variant& v) { j.logFileName = v.toString(); }},
         {"Palette", [](JobSettings& j, const QString& n, const Variant& v) { j.palette = inRange(n, v, 0, 1); }},
         {"PngIsInterlace", [](JobSettings& j, const QString&, const Variant& v) { j.pngIsInterlace = v.toBool(); }},
-        {"SourceFileMode", [](JobSettings& j, const QString& n, const Variant& v) { j.sourceFileMode = oneOf(n, v, {0}); }},
-        {"SourceImageTypes", [](JobSettings& j, const QString& n, const Variant& v) {
+        {"SourceFileMode",
+         [](JobSettings& j, const QString& n, const Variant& v) { j.sourceFileMode = oneOf(n, v, {0}); }},
+        {"SourceImageTypes",
+         [](JobSettings& j, const QString& n, const Variant& v) {
              QList<SourceType> types;
              for (const QString& item : v.toStringArray()) {
                  const auto type = sourceTypeFromName(item);
@@ -75,16 +89,24 @@ const QHash<QString, Setter>& setters() {
              }
              j.sourceTypes = types;
          }},
-        {"TargetFileMode", [](JobSettings& j, const QString& n, const Variant& v) { j.targetFileMode = inRange(n, v, 0, 1); }},
+        {"TargetFileMode",
+         [](JobSettings& j, const QString& n, const Variant& v) { j.targetFileMode = inRange(n, v, 0, 1); }},
         {"TargetFolder", [](JobSettings& j, const QString&, const Variant& v) { j.targetFolder = v.toString(); }},
-        {"TargetFolderMode", [](JobSettings& j, const QString& n, const Variant& v) { j.targetFolderMode = inRange(n, v, 0, 1); }},
-        {"TargetImageType", [](JobSettings& j, const QString& n, const Variant& v) {
+        {"TargetFolderMode",
+         [](JobSettings& j, const QString& n, const Variant& v) { j.targetFolderMode = inRange(n, v, 0, 1); }},
+        {"TargetImageType",
+         [](JobSettings& j, const QString& n, const Variant& v) {
              const QString s = v.toString().toLower();
-             if (s == u"gif") j.targetType = TargetType::Gif;
-             else if (s == u"jpeg") j.targetType = TargetType::Jpeg;
-             else if (s == u"png") j.targetType = TargetType::Png;
-             else if (s == u"bitmap") j.targetType = TargetType::Bitmap;
-             else outOfRange(n, v.toString());
+             if (s == u"gif")
+                 j.targetType = TargetType::Gif;
+             else if (s == u"jpeg")
+                 j.targetType = TargetType::Jpeg;
+             else if (s == u"png")
+                 j.targetType = TargetType::Png;
+             else if (s == u"bitmap")
+                 j.targetType = TargetType::Bitmap;
+             else
+                 outOfRange(n, v.toString());
          }},
         {"ZoomFilter", [](JobSettings& j, const QString& n, const Variant& v) { j.zoomFilter = inRange(n, v, 0, 5); }},
     };
@@ -95,8 +117,7 @@ const QHash<QString, Setter>& setters() {
 
 void setJobProperty(JobSettings& job, const QString& name, const Variant& value) {
     const auto it = setters().constFind(name);
-    if (it == setters().constEnd())
-        throw AutomationError(QStringLiteral("unknown property: %1").arg(name));
+    if (it == setters().constEnd()) throw AutomationError(QStringLiteral("unknown property: %1").arg(name));
     JobSettings changed = job;  // a refused value leaves the job as it was
     (*it)(changed, name, value);
     job = std::move(changed);
@@ -110,10 +131,14 @@ QString sourceTypeName(SourceType type) {
 
 QString targetExtension(TargetType type) {
     switch (type) {
-    case TargetType::Gif: return QStringLiteral(".gif");
-    case TargetType::Jpeg: return QStringLiteral(".jpg");
-    case TargetType::Png: return QStringLiteral(".png");
-    case TargetType::Bitmap: return QStringLiteral(".bmp");
+        case TargetType::Gif:
+            return QStringLiteral(".gif");
+        case TargetType::Jpeg:
+            return QStringLiteral(".jpg");
+        case TargetType::Png:
+            return QStringLiteral(".png");
+        case TargetType::Bitmap:
+            return QStringLiteral(".bmp");
     }
     return QString();
 }

@@ -83,23 +83,24 @@ struct Plan {
 Plan planFor(int width, int height, int targetWidth, int targetHeight, ZoomMode mode) {
     Plan plan{0, 0, width, height, targetWidth, targetHeight};
     switch (mode) {
-    case ZoomMode::Stretch: break;
-    case ZoomMode::Cover:
-        // The largest centred part with the target's proportions.
-        if (qint64(width) * targetHeight > qint64(height) * targetWidth)
-            plan.width = std::clamp<int>(std::lround(double(height) * targetWidth / targetHeight), 1, width);
-        else
-            plan.height = std::clamp<int>(std::lround(double(width) * targetHeight / targetWidth), 1, height);
-        plan.left = (width - plan.width) / 2;
-        plan.top = (height - plan.height) / 2;
-        break;
-    case ZoomMode::FitWithBorder:
-    case ZoomMode::Fit: {
-        const double scale = std::min(double(targetWidth) / width, double(targetHeight) / height);
-        plan.outWidth = std::clamp<int>(std::lround(width * scale), 1, targetWidth);
-        plan.outHeight = std::clamp<int>(std::lround(height * scale), 1, targetHeight);
-        break;
-    }
+        case ZoomMode::Stretch:
+            break;
+        case ZoomMode::Cover:
+            // The largest centred part with the target's proportions.
+            if (qint64(width) * targetHeight > qint64(height) * targetWidth)
+                plan.width = std::clamp<int>(std::lround(double(height) * targetWidth / targetHeight), 1, width);
+            else
+                plan.height = std::clamp<int>(std::lround(double(width) * targetHeight / targetWidth), 1, height);
+            plan.left = (width - plan.width) / 2;
+            plan.top = (height - plan.height) / 2;
+            break;
+        case ZoomMode::FitWithBorder:
+        case ZoomMode::Fit: {
+            const double scale = std::min(double(targetWidth) / width, double(targetHeight) / height);
+            plan.outWidth = std::clamp<int>(std::lround(width * scale), 1, targetWidth);
+            plan.outHeight = std::clamp<int>(std::lround(height * scale), 1, targetHeight);
+            break;
+        }
     }
     return plan;
 }
@@ -131,8 +132,7 @@ std::pair<int, int> storedTarget(int orientation, const JobSettings& job) {
 class MappedFile {
 public:
     explicit MappedFile(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::ReadOnly))
-            fail(ConversionFailure::Kind::Unreadable, file_.errorString());
+        if (!file_.open(QIODevice::ReadOnly)) fail(ConversionFailure::Kind::Unreadable, file_.errorString());
         size_ = file_.size();
         data_ = size_ > 0 ? file_.map(0, size_) : nullptr;
         if (!data_) fail(ConversionFailure::Kind::Unreadable, file_.errorString());
@@ -164,15 +164,16 @@ VImage loadPhotoCd(const MappedFile& file) {
         std::vector<unsigned char> planes(size_t(width) * height * 3);
         picture.write(0, 0, width, height, "RGB", Magick::CharPixel, planes.data());
         // A copy: copy_memory() of an image that wraps memory only takes another reference.
-        VipsImage* copied = vips_image_new_from_memory_copy(planes.data(), planes.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+        VipsImage* copied =
+            vips_image_new_from_memory_copy(planes.data(), planes.size(), width, height, 3, VIPS_FORMAT_UCHAR);
         if (!copied) throw VError();
         ycc = VImage(copied);
     } catch (const Magick::Exception& e) {
         fail(ConversionFailure::Kind::Undecodable, QString::fromLocal8Bit(e.what()));
     }
-    const VImage toRgb = VImage::new_matrixv(3, 3,  //
-                                             1.3584, 0.0, 1.8215,              //
-                                             1.3584, -0.4302726, -0.9271435,   //
+    const VImage toRgb = VImage::new_matrixv(3, 3,                            //
+                                             1.3584, 0.0, 1.8215,             //
+                                             1.3584, -0.4302726, -0.9271435,  //
                                              1.3584, 2.2179, 0.0);
     return (ycc - std::vector<double>{0, 156, 137})
         .recomb(toRgb)
@@ -215,8 +216,8 @@ std::optional<VImage> decodeWithTurboJpeg(const QString& path, const VImage& hea
         if (tjGetErrorCode(tj) != TJERR_WARNING || message.contains(QLatin1String("Premature end")))
             fail(ConversionFailure::Kind::Undecodable, message);
     }
-    VipsImage* decoded =
-        vips_image_new_from_memory_copy(pixels.data(), pixels.size(), scaledWidth, scaledHeight, bands, VIPS_FORMAT_UCHAR);
+    VipsImage* decoded = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), scaledWidth, scaledHeight, bands,
+                                                         VIPS_FORMAT_UCHAR);
     if (!decoded) throw VError();
     vips_image_set_int(decoded, VIPS_META_ORIENTATION, orientationOf(header));
     if (header.get_typeof(VIPS_META_ICC_NAME)) {
@@ -229,45 +230,50 @@ std::optional<VImage> decodeWithTurboJpeg(const QString& path, const VImage& hea
 
 // Opens the picture lazily (pixels are decoded later, as the pipeline asks for them), JPEG at
 // the smallest scale that still leaves the reduction filter its work.
-VImage openSource(const QString& path, SourceType type, const JobSettings& job,
-                  std::unique_ptr<MappedFile>& mapped) {
+VImage openSource(const QString& path, SourceType type, const JobSettings& job, std::unique_ptr<MappedFile>& mapped) {
     const QByteArray file = QFile::encodeName(path);
     VImage image;
     switch (type) {
-    case SourceType::Jpeg: {
-        VImage header = VImage::jpegload(file.constData(), loadOptions());
-        checkDeclaredSize(header.width(), header.height());
-        const auto [tw, th] = storedTarget(orientationOf(header), job);
-        const int shrink = jpegShrinkFor(planFor(header.width(), header.height(), tw, th, job.imageZoom));
-        if (auto decoded = decodeWithTurboJpeg(path, header, shrink)) return *decoded;
-        return shrink > 1 ? VImage::jpegload(file.constData(), loadOptions()->set("shrink", shrink)) : header;
-    }
-    case SourceType::Png: image = VImage::pngload(file.constData(), loadOptions()); break;
-    case SourceType::Gif: image = VImage::gifload(file.constData(), loadOptions()->set("n", 1)); break;
-    case SourceType::Tiff: image = VImage::tiffload(file.constData(), loadOptions()); break;
-    case SourceType::Bitmap: {
-        // ImageMagick reads BMP. It is handed the bytes rather than the name, so that a name
-        // like "a[1].bmp" is not taken for one of its own frame selectors.
-        mapped = std::make_unique<MappedFile>(path);
-        const QByteArray head(reinterpret_cast<const char*>(mapped->data()),
-                              std::min<qint64>(mapped->size(), kRecogniseBytes));
-        const auto declared = bitmapDeclaredSize(head);
-        if (!declared) fail(ConversionFailure::Kind::Undecodable, QStringLiteral("bitmap header cut short"));
-        checkDeclaredSize(declared->width, declared->height);
-        VipsBlob* blob = vips_blob_new(nullptr, mapped->data(), size_t(mapped->size()));
-        try {
-            image = VImage::magickload_buffer(blob, loadOptions());
-        } catch (...) {
-            vips_area_unref(VIPS_AREA(blob));
-            throw;
+        case SourceType::Jpeg: {
+            VImage header = VImage::jpegload(file.constData(), loadOptions());
+            checkDeclaredSize(header.width(), header.height());
+            const auto [tw, th] = storedTarget(orientationOf(header), job);
+            const int shrink = jpegShrinkFor(planFor(header.width(), header.height(), tw, th, job.imageZoom));
+            if (auto decoded = decodeWithTurboJpeg(path, header, shrink)) return *decoded;
+            return shrink > 1 ? VImage::jpegload(file.constData(), loadOptions()->set("shrink", shrink)) : header;
         }
-        vips_area_unref(VIPS_AREA(blob));
-        break;
-    }
-    case SourceType::PhotoCd:
-        mapped = std::make_unique<MappedFile>(path);
-        image = loadPhotoCd(*mapped);
-        break;
+        case SourceType::Png:
+            image = VImage::pngload(file.constData(), loadOptions());
+            break;
+        case SourceType::Gif:
+            image = VImage::gifload(file.constData(), loadOptions()->set("n", 1));
+            break;
+        case SourceType::Tiff:
+            image = VImage::tiffload(file.constData(), loadOptions());
+            break;
+        case SourceType::Bitmap: {
+            // ImageMagick reads BMP. It is handed the bytes rather than the name, so that a name
+            // like "a[1].bmp" is not taken for one of its own frame selectors.
+            mapped = std::make_unique<MappedFile>(path);
+            const QByteArray head(reinterpret_cast<const char*>(mapped->data()),
+                                  std::min<qint64>(mapped->size(), kRecogniseBytes));
+            const auto declared = bitmapDeclaredSize(head);
+            if (!declared) fail(ConversionFailure::Kind::Undecodable, QStringLiteral("bitmap header cut short"));
+            checkDeclaredSize(declared->width, declared->height);
+            VipsBlob* blob = vips_blob_new(nullptr, mapped->data(), size_t(mapped->size()));
+            try {
+                image = VImage::magickload_buffer(blob, loadOptions());
+            } catch (...) {
+                vips_area_unref(VIPS_AREA(blob));
+                throw;
+            }
+            vips_area_unref(VIPS_AREA(blob));
+            break;
+        }
+        case SourceType::PhotoCd:
+            mapped = std::make_unique<MappedFile>(path);
+            image = loadPhotoCd(*mapped);
+            break;
     }
     checkDeclaredSize(image.width(), image.height());
     return image;
@@ -279,16 +285,20 @@ VImage toOpaqueSrgb(VImage image) {
     bool converted = false;
     if (image.get_typeof(VIPS_META_ICC_NAME)) {
         try {
-            image = image.icc_transform("srgb", VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE));
+            image = image.icc_transform("srgb",
+                                        VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE));
             converted = true;
         } catch (const VError& e) {
             takeVipsError(e);  // a broken profile: fall back to the picture's own colour space
         }
     }
     if (!converted) image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-    if (image.format() == VIPS_FORMAT_USHORT) image = (image >> 8).cast(VIPS_FORMAT_UCHAR);
-    else if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
-    if (image.has_alpha()) image = image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}));
+    if (image.format() == VIPS_FORMAT_USHORT)
+        image = (image >> 8).cast(VIPS_FORMAT_UCHAR);
+    else if (image.format() != VIPS_FORMAT_UCHAR)
+        image = image.cast(VIPS_FORMAT_UCHAR);
+    if (image.has_alpha())
+        image = image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}));
     if (image.bands() > 3) image = image.extract_band(0, VImage::option()->set("n", 3));
     if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
     return image;
@@ -296,12 +306,18 @@ VImage toOpaqueSrgb(VImage image) {
 
 VipsKernel kernelFor(int zoomFilter) {
     switch (zoomFilter) {
-    case 0: return VIPS_KERNEL_NEAREST;
-    case 2: return VIPS_KERNEL_LINEAR;
-    case 3: return VIPS_KERNEL_CUBIC;
-    case 4: return VIPS_KERNEL_MITCHELL;
-    case 5: return VIPS_KERNEL_LANCZOS2;
-    default: return VIPS_KERNEL_LANCZOS3;
+        case 0:
+            return VIPS_KERNEL_NEAREST;
+        case 2:
+            return VIPS_KERNEL_LINEAR;
+        case 3:
+            return VIPS_KERNEL_CUBIC;
+        case 4:
+            return VIPS_KERNEL_MITCHELL;
+        case 5:
+            return VIPS_KERNEL_LANCZOS2;
+        default:
+            return VIPS_KERNEL_LANCZOS3;
     }
 }
 
@@ -321,10 +337,14 @@ VImage applyFilter(const VImage& image, int filter) {
 
 VipsAngle angleFor(int degrees) {
     switch (degrees) {
-    case 90: return VIPS_ANGLE_D90;
-    case 180: return VIPS_ANGLE_D180;
-    case 270: return VIPS_ANGLE_D270;
-    default: return VIPS_ANGLE_D0;
+        case 90:
+            return VIPS_ANGLE_D90;
+        case 180:
+            return VIPS_ANGLE_D180;
+        case 270:
+            return VIPS_ANGLE_D270;
+        default:
+            return VIPS_ANGLE_D0;
     }
 }
 
@@ -363,8 +383,7 @@ VImage render(const QString& path, SourceType type, const JobSettings& job) {
     image = image.autorot();
     if (job.imageRotate != 0) image = image.rot(angleFor(job.imageRotate));
     if (job.sharpensOrSoftens()) image = applyFilter(image, job.filter);
-    if (job.imageZoom == ZoomMode::FitWithBorder &&
-        (image.width() != job.cxImage || image.height() != job.cyImage))
+    if (job.imageZoom == ZoomMode::FitWithBorder && (image.width() != job.cxImage || image.height() != job.cyImage))
         image = image.gravity(VIPS_COMPASS_DIRECTION_CENTRE, job.cxImage, job.cyImage,
                               VImage::option()
                                   ->set("extend", VIPS_EXTEND_BACKGROUND)
@@ -429,34 +448,34 @@ QByteArray encodeWallpaper(const VImage& pixels, const JobSettings& job) {
         const double dither = job.dithers() ? 1.0 : 0.0;
         const int bits = paletteBits(job);
         switch (job.targetType) {
-        case TargetType::Gif: {
-            // A still picture: loop count 1 keeps the NETSCAPE looping block out of the file.
-            VImage still = pixels.copy();
-            still.set("loop", 1);
-            return takeBlob(still.gifsave_buffer(VImage::option()
-                                                      ->set("bitdepth", bits > 0 ? bits : 8)
-                                                      // libimagequant at effort 4 takes a quarter of
-                                                      // the default's time for 0.4 dB less PSNR.
-                                                      ->set("effort", 4)
-                                                      ->set("dither", dither)
-                                                      ->set("interlace", job.gifIsInterlace)
-                                                      ->set("strip", true)));
-        }
-        case TargetType::Jpeg:
-            // Full colour resolution: at 112 × 94 halving the chroma visibly blurs colour edges.
-            return takeBlob(pixels.jpegsave_buffer(VImage::option()
-                                                       ->set("Q", job.jpegQuality)
-                                                       ->set("interlace", job.jpegIsProgressive)
-                                                       ->set("optimize_coding", true)
-                                                       ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF)
-                                                       ->set("strip", true)));
-        case TargetType::Png: {
-            VOption* options = VImage::option()->set("interlace", job.pngIsInterlace)->set("strip", true);
-            if (bits > 0) options->set("palette", true)->set("bitdepth", bits)->set("dither", dither);
-            return takeBlob(pixels.pngsave_buffer(options));
-        }
-        case TargetType::Bitmap:
-            return encodeBitmap(pixels, job);
+            case TargetType::Gif: {
+                // A still picture: loop count 1 keeps the NETSCAPE looping block out of the file.
+                VImage still = pixels.copy();
+                still.set("loop", 1);
+                return takeBlob(still.gifsave_buffer(VImage::option()
+                                                         ->set("bitdepth", bits > 0 ? bits : 8)
+                                                         // libimagequant at effort 4 takes a quarter of
+                                                         // the default's time for 0.4 dB less PSNR.
+                                                         ->set("effort", 4)
+                                                         ->set("dither", dither)
+                                                         ->set("interlace", job.gifIsInterlace)
+                                                         ->set("strip", true)));
+            }
+            case TargetType::Jpeg:
+                // Full colour resolution: at 112 × 94 halving the chroma visibly blurs colour edges.
+                return takeBlob(pixels.jpegsave_buffer(VImage::option()
+                                                           ->set("Q", job.jpegQuality)
+                                                           ->set("interlace", job.jpegIsProgressive)
+                                                           ->set("optimize_coding", true)
+                                                           ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF)
+                                                           ->set("strip", true)));
+            case TargetType::Png: {
+                VOption* options = VImage::option()->set("interlace", job.pngIsInterlace)->set("strip", true);
+                if (bits > 0) options->set("palette", true)->set("bitdepth", bits)->set("dither", dither);
+                return takeBlob(pixels.pngsave_buffer(options));
+            }
+            case TargetType::Bitmap:
+                return encodeBitmap(pixels, job);
         }
     } catch (const VError& e) {
         fail(ConversionFailure::Kind::Unencodable, takeVipsError(e));

@@ -26,10 +26,10 @@ inline constexpr qint64 kMaxSourcePixels = 100'000'000;
 // user reads; `detail` is the library's own words, for the log.
 struct ConversionFailure {
     enum class Kind {
-        Unreadable,  // the file could not be opened or mapped
-        TooLarge,    // the header declares more than kMaxSourcePixels
-        Undecodable, // damaged, truncated, or a variant of the format we cannot read
-        Unencodable, // the wallpaper could not be coded (never the user's picture's fault)
+        Unreadable,   // the file could not be opened or mapped
+        TooLarge,     // the header declares more than kMaxSourcePixels
+        Undecodable,  // damaged, truncated, or a variant of the format we cannot read
+        Unencodable,  // the wallpaper could not be coded (never the user's picture's fault)
     };
     Kind kind;
     QString detail;

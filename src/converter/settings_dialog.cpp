@@ -12,8 +12,7 @@
 
 namespace korv::converter {
 
-SettingsDialog::SettingsDialog(const JobSettings& job, QWidget* parent)
-    : QDialog(parent), job_(job) {
+SettingsDialog::SettingsDialog(const JobSettings& job, QWidget* parent) : QDialog(parent), job_(job) {
     setObjectName(QStringLiteral("ConvertSettingDialog"));
     setWindowTitle(QStringLiteral("変換の設定"));
 
@@ -50,11 +49,10 @@ SettingsDialog::SettingsDialog(const JobSettings& job, QWidget* parent)
     // Items in Filter order, so the index is the property's value.
     filter_ = new QComboBox(this);
     filter_->setObjectName(QStringLiteral("Filter"));
-    filter_->addItems({QStringLiteral("なし"), QStringLiteral("強くぼかす"), QStringLiteral("ぼかす"),
-                       QStringLiteral("少しぼかす"), QStringLiteral("ごく弱くシャープに"),
-                       QStringLiteral("弱くシャープに"), QStringLiteral("ほどよくシャープに"),
-                       QStringLiteral("シャープに"), QStringLiteral("強くシャープに"),
-                       QStringLiteral("とても強くシャープに")});
+    filter_->addItems(
+        {QStringLiteral("なし"), QStringLiteral("強くぼかす"), QStringLiteral("ぼかす"), QStringLiteral("少しぼかす"),
+         QStringLiteral("ごく弱くシャープに"), QStringLiteral("弱くシャープに"), QStringLiteral("ほどよくシャープに"),
+         QStringLiteral("シャープに"), QStringLiteral("強くシャープに"), QStringLiteral("とても強くシャープに")});
     filter_->setCurrentIndex(job.filter);
     filter_->setEnabled(job.isFilterEffective);
     connect(filterOn_, &QCheckBox::toggled, filter_, &QWidget::setEnabled);

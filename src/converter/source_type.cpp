@@ -11,16 +11,29 @@ bool startsWith(const QByteArray& head, qsizetype offset, QByteArrayView magic) 
     return head.size() >= offset + magic.size() && QByteArrayView(head).sliced(offset, magic.size()) == magic;
 }
 
-quint32 le32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 le16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 le32(const QByteArray& b, qsizetype at) {
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 le16(const QByteArray& b, qsizetype at) {
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
 
 // "BM" alone starts too many ordinary files; a real bitmap follows it with one of the known
 // info-header sizes at offset 14.
 bool looksLikeBitmap(const QByteArray& head) {
     if (!startsWith(head, 0, "BM") || head.size() < 18) return false;
     switch (le32(head, 14)) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
-    default: return false;
+        case 12:
+        case 16:
+        case 40:
+        case 52:
+        case 56:
+        case 64:
+        case 108:
+        case 124:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -72,7 +72,9 @@ void Form2::Form_Load() {
     selectOnFocus_->disarm();
 }
 
-bool Form2::selectAllArmed() const { return selectOnFocus_->armed(); }
+bool Form2::selectAllArmed() const {
+    return selectOnFocus_->armed();
+}
 
 void Form2::Command1_Click() {
     // Letter case counts: "Smtp.example.jp" is a change from "smtp.example.jp".

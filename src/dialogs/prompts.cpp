@@ -50,9 +50,13 @@ Prompts* g_prompts = nullptr;
 
 }  // namespace
 
-Prompts& CurrentPrompts() { return g_prompts ? *g_prompts : g_realPrompts; }
+Prompts& CurrentPrompts() {
+    return g_prompts ? *g_prompts : g_realPrompts;
+}
 
-void SetPrompts(Prompts* prompts) { g_prompts = prompts; }
+void SetPrompts(Prompts* prompts) {
+    g_prompts = prompts;
+}
 
 bool WriteSettingsOrWarn(QWidget* parent) {
     QString reason;

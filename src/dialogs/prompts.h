@@ -11,8 +11,8 @@ namespace korv {
 
 // What the open-file dialog is asked to show.
 struct OpenFileRequest {
-    QString filter;         // Qt's "description (patterns);;..." form
-    QString fileName;       // the name box's text when it opens
+    QString filter;    // Qt's "description (patterns);;..." form
+    QString fileName;  // the name box's text when it opens
     bool fileMustExist = true;
 };
 
@@ -42,7 +42,9 @@ Prompts& CurrentPrompts();
 // Installs prompts (not owned); nullptr restores the real dialogs.
 void SetPrompts(Prompts* prompts);
 
-inline void ShowMessage(QWidget* parent, const QString& text) { CurrentPrompts().message(parent, text); }
+inline void ShowMessage(QWidget* parent, const QString& text) {
+    CurrentPrompts().message(parent, text);
+}
 
 // Writes korvimag.ini; when it cannot be written, says so in a message box naming the file and
 // the reason. Returns whether it was written.

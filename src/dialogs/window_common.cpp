@@ -9,14 +9,16 @@
 
 #include <cmath>
 
-static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace korv {
 
 QFont ProgramFont(qreal pointSize, bool bold) {
     QFont font;
-    font.setFamilies({QStringLiteral("MS PGothic"), QStringLiteral("ＭＳ Ｐゴシック"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies({QStringLiteral("MS PGothic"), QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
@@ -26,7 +28,8 @@ QIcon ProgramIcon() {
     static const QIcon icon = [] {
         InitIconResources();
         QIcon i;
-        for (int size : {16, 32, 48, 256}) i.addFile(QStringLiteral(":/korvimag/icon-%1.png").arg(size), QSize(size, size));
+        for (int size : {16, 32, 48, 256})
+            i.addFile(QStringLiteral(":/korvimag/icon-%1.png").arg(size), QSize(size, size));
         return i;
     }();
     return icon;
@@ -55,7 +58,9 @@ void CentreOnScreen(QWidget* window, const QWidget* framed) {
     window->move(CentredTopLeft(screen->geometry().size(), outer) + screen->geometry().topLeft());
 }
 
-void SelectOnFocus::add(QLineEdit* box) { box->installEventFilter(this); }
+void SelectOnFocus::add(QLineEdit* box) {
+    box->installEventFilter(this);
+}
 
 bool SelectOnFocus::eventFilter(QObject* watched, QEvent* event) {
     auto* box = qobject_cast<QLineEdit*>(watched);

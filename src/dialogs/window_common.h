@@ -13,7 +13,9 @@ class QWidget;
 namespace korv {
 
 // Window layouts are given in twips; 15 twips make a logical pixel.
-constexpr int Twips(int twips) { return twips / 15; }
+constexpr int Twips(int twips) {
+    return twips / 15;
+}
 inline QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
 }

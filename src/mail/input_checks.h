@@ -17,8 +17,8 @@ QString trimSpaces(const QString& text);
 enum class AddressRole { Recipient, Sender };
 
 struct CheckedAddress {
-  QByteArray ascii;  // the address as written on the wire, its domain in ASCII (IDNA) form
-  QString error;     // the reason it is refused, in Japanese; empty when the address is usable
+    QByteArray ascii;  // the address as written on the wire, its domain in ASCII (IDNA) form
+    QString error;     // the reason it is refused, in Japanese; empty when the address is usable
 };
 
 // Accepts "local@domain" with a dot-atom local part of ASCII characters and a domain of

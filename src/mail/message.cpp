@@ -27,248 +27,257 @@ constexpr quint16 kDisputedCells[] = {0x2141, 0x2142, 0x215D, 0x2171, 0x2172, 0x
 // Rows 1-8 and 16-84 are JIS X 0208 itself; row 13 (circled numbers and the like) and
 // rows 89-92 are vendor additions that standard decoders reject.
 bool isStandardJisCell(quint8 first, quint8 second) {
-  const bool rowOk = (first >= 0x21 && first <= 0x28) || (first >= 0x30 && first <= 0x74);
-  if (!rowOk || second < 0x21 || second > 0x7E) return false;
-  const quint16 cell = quint16(first << 8 | second);
-  for (quint16 disputed : kDisputedCells)
-    if (cell == disputed) return false;
-  return true;
+    const bool rowOk = (first >= 0x21 && first <= 0x28) || (first >= 0x30 && first <= 0x74);
+    if (!rowOk || second < 0x21 || second > 0x7E) return false;
+    const quint16 cell = quint16(first << 8 | second);
+    for (quint16 disputed : kDisputedCells)
+        if (cell == disputed) return false;
+    return true;
 }
 
 QByteArray base64Lines(const QByteArray& data) {
-  const QByteArray encoded = data.toBase64();
-  QList<QByteArray> lines;
-  for (qsizetype i = 0; i < encoded.size(); i += 76) lines.append(encoded.mid(i, 76));
-  return lines.join(kCrLf);
+    const QByteArray encoded = data.toBase64();
+    QList<QByteArray> lines;
+    for (qsizetype i = 0; i < encoded.size(); i += 76) lines.append(encoded.mid(i, 76));
+    return lines.join(kCrLf);
 }
 
 bool isPrintableAscii(QStringView text) {
-  for (QChar c : text)
-    if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
-  return true;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+    return true;
 }
 
 // Code points, so that a surrogate pair is never split between two encoded pieces.
 QList<QStringView> codePoints(QStringView text) {
-  QList<QStringView> points;
-  for (qsizetype i = 0; i < text.size();) {
-    const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
-    points.append(text.mid(i, n));
-    i += n;
-  }
-  return points;
+    QList<QStringView> points;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        points.append(text.mid(i, n));
+        i += n;
+    }
+    return points;
 }
 
 // RFC 2047 B-encoded words, ISO-2022-JP for Japanese text that it can hold, UTF-8 for
 // anything else; joined by folding white space, which readers drop between encoded words.
 QByteArray encodedWords(const QString& text) {
-  const bool jis = !isPrintableAscii(text) && toIso2022Jp(text).has_value();
-  const QByteArray prefix = jis ? "=?ISO-2022-JP?B?" : "=?UTF-8?B?";
-  auto encode = [&](QStringView piece) -> QByteArray {
-    const QByteArray bytes = jis ? *toIso2022Jp(piece) : piece.toUtf8();
-    return prefix + bytes.toBase64() + "?=";
-  };
-  QList<QByteArray> words;
-  QString piece;
-  for (QStringView point : codePoints(text)) {
-    const QString longer = piece + point.toString();
-    if (!piece.isEmpty() && encode(longer).size() > kMaxPiece) {
-      words.append(encode(piece));
-      piece = point.toString();
-    } else {
-      piece = longer;
+    const bool jis = !isPrintableAscii(text) && toIso2022Jp(text).has_value();
+    const QByteArray prefix = jis ? "=?ISO-2022-JP?B?" : "=?UTF-8?B?";
+    auto encode = [&](QStringView piece) -> QByteArray {
+        const QByteArray bytes = jis ? *toIso2022Jp(piece) : piece.toUtf8();
+        return prefix + bytes.toBase64() + "?=";
+    };
+    QList<QByteArray> words;
+    QString piece;
+    for (QStringView point : codePoints(text)) {
+        const QString longer = piece + point.toString();
+        if (!piece.isEmpty() && encode(longer).size() > kMaxPiece) {
+            words.append(encode(piece));
+            piece = point.toString();
+        } else {
+            piece = longer;
+        }
     }
-  }
-  if (!piece.isEmpty()) words.append(encode(piece));
-  return words.join(kCrLf + ' ');
+    if (!piece.isEmpty()) words.append(encode(piece));
+    return words.join(kCrLf + ' ');
 }
 
-QByteArray quotedString(const QString& text) { return '"' + text.toLatin1() + '"'; }
+QByteArray quotedString(const QString& text) {
+    return '"' + text.toLatin1() + '"';
+}
 
 // A parameter value that can go as a plain quoted string.
 bool isPlainParameter(const QString& text) {
-  return isPrintableAscii(text) && !text.contains(u'"') && !text.contains(u'\\') &&
-         !text.contains(QStringLiteral("=?")) && text.size() <= kMaxPiece - 10;
+    return isPrintableAscii(text) && !text.contains(u'"') && !text.contains(u'\\') &&
+           !text.contains(QStringLiteral("=?")) && text.size() <= kMaxPiece - 10;
 }
 
 // RFC 2231: filename*=UTF-8''%E5%A4%8F..., cut into numbered pieces when long.
 QByteArray rfc2231Parameter(const QByteArray& name, const QString& value) {
-  static const QByteArray attrChars = "!#$&+-.^_`|~";
-  QList<QByteArray> pieces{QByteArray()};
-  for (QStringView point : codePoints(value)) {
-    QByteArray encoded;
-    for (char byte : point.toUtf8()) {
-      const uchar b = uchar(byte);
-      if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || attrChars.contains(char(b)))
-        encoded += char(b);
-      else
-        encoded += '%' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+    static const QByteArray attrChars = "!#$&+-.^_`|~";
+    QList<QByteArray> pieces{QByteArray()};
+    for (QStringView point : codePoints(value)) {
+        QByteArray encoded;
+        for (char byte : point.toUtf8()) {
+            const uchar b = uchar(byte);
+            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                attrChars.contains(char(b)))
+                encoded += char(b);
+            else
+                encoded += '%' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+        }
+        if (!pieces.last().isEmpty() && pieces.last().size() + encoded.size() > kMaxPiece - 20)
+            pieces.append(QByteArray());
+        pieces.last() += encoded;
     }
-    if (!pieces.last().isEmpty() && pieces.last().size() + encoded.size() > kMaxPiece - 20) pieces.append(QByteArray());
-    pieces.last() += encoded;
-  }
-  if (pieces.size() == 1) return name + "*=UTF-8''" + pieces.first();
-  QList<QByteArray> parts;
-  for (qsizetype i = 0; i < pieces.size(); ++i)
-    parts.append(name + '*' + QByteArray::number(i) + '*' + '=' + (i == 0 ? "UTF-8''" : "") + pieces[i]);
-  return parts.join(';' + kCrLf + ' ');
+    if (pieces.size() == 1) return name + "*=UTF-8''" + pieces.first();
+    QList<QByteArray> parts;
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        parts.append(name + '*' + QByteArray::number(i) + '*' + '=' + (i == 0 ? "UTF-8''" : "") + pieces[i]);
+    return parts.join(';' + kCrLf + ' ');
 }
 
 QByteArray subjectHeader(const QString& subject) {
-  // A subject is one line: whatever control characters it holds become spaces, so they
-  // can neither end the header nor turn up encoded inside it.
-  QString line = subject;
-  for (QChar& c : line)
-    if (hasControlCharacter(QString(c))) c = u' ';
-  if (isPrintableAscii(line) && !line.contains(QStringLiteral("=?")) && line.size() <= kMaxPiece)
-    return "Subject: " + line.toLatin1();
-  return "Subject: " + encodedWords(line);
+    // A subject is one line: whatever control characters it holds become spaces, so they
+    // can neither end the header nor turn up encoded inside it.
+    QString line = subject;
+    for (QChar& c : line)
+        if (hasControlCharacter(QString(c))) c = u' ';
+    if (isPrintableAscii(line) && !line.contains(QStringLiteral("=?")) && line.size() <= kMaxPiece)
+        return "Subject: " + line.toLatin1();
+    return "Subject: " + encodedWords(line);
 }
 
 QByteArray dateHeader() {
-  const QDateTime now = QDateTime::currentDateTime();
-  const int offset = now.offsetFromUtc() / 60;
-  const int absOffset = offset < 0 ? -offset : offset;
-  const QString zone = QStringLiteral("%1%2%3")
-                           .arg(QChar(offset < 0 ? u'-' : u'+'))
-                           .arg(absOffset / 60, 2, 10, QChar(u'0'))
-                           .arg(absOffset % 60, 2, 10, QChar(u'0'));
-  // The C locale gives the English day and month names that RFC 5322 asks for.
-  return "Date: " + (QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) + u' ' + zone).toLatin1();
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc() / 60;
+    const int absOffset = offset < 0 ? -offset : offset;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(QChar(offset < 0 ? u'-' : u'+'))
+                             .arg(absOffset / 60, 2, 10, QChar(u'0'))
+                             .arg(absOffset % 60, 2, 10, QChar(u'0'));
+    // The C locale gives the English day and month names that RFC 5322 asks for.
+    return "Date: " +
+           (QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) + u' ' + zone).toLatin1();
 }
 
 QByteArray messageIdHeader(const QByteArray& from) {
-  QByteArray domain = from.mid(from.lastIndexOf('@') + 1);
-  bool ok = !domain.isEmpty() && !domain.startsWith('.') && !domain.endsWith('.');
-  for (char c : domain) ok = ok && (std::isalnum(uchar(c)) || c == '-' || c == '.' || c == '_');
-  if (!ok) domain = "korvimag.invalid";
-  return "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain + '>';
+    QByteArray domain = from.mid(from.lastIndexOf('@') + 1);
+    bool ok = !domain.isEmpty() && !domain.startsWith('.') && !domain.endsWith('.');
+    for (char c : domain) ok = ok && (std::isalnum(uchar(c)) || c == '-' || c == '.' || c == '_');
+    if (!ok) domain = "korvimag.invalid";
+    return "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain + '>';
 }
 
 struct TextPart {
-  QByteArray headers;
-  QByteArray content;  // without a final CRLF: the one before the next boundary is not the text's
+    QByteArray headers;
+    QByteArray content;  // without a final CRLF: the one before the next boundary is not the text's
 };
 
 TextPart textPart(const QString& body) {
-  QString text = body;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(u'\r', u'\n');
-  const QList<QStringView> lines = QStringView(text).split(u'\n');
+    QString text = body;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
 
-  QList<QByteArray> jisLines;
-  for (QStringView line : lines) {
-    const std::optional<QByteArray> encoded = toIso2022Jp(line);
-    if (!encoded || encoded->size() > kMaxLineOctets) break;
-    jisLines.append(*encoded);
-  }
-  if (jisLines.size() == lines.size())
-    return {"Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n",
-            jisLines.join(kCrLf)};
+    QList<QByteArray> jisLines;
+    for (QStringView line : lines) {
+        const std::optional<QByteArray> encoded = toIso2022Jp(line);
+        if (!encoded || encoded->size() > kMaxLineOctets) break;
+        jisLines.append(*encoded);
+    }
+    if (jisLines.size() == lines.size())
+        return {"Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n",
+                jisLines.join(kCrLf)};
 
-  QString crlfText = text;
-  crlfText.replace(u'\n', QStringLiteral("\r\n"));
-  return {"Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n",
-          base64Lines(crlfText.toUtf8())};
+    QString crlfText = text;
+    crlfText.replace(u'\n', QStringLiteral("\r\n"));
+    return {"Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n",
+            base64Lines(crlfText.toUtf8())};
 }
 
 QByteArray attachmentHeaders(const QString& fileName) {
-  QByteArray name, disposition;
-  if (isPlainParameter(fileName)) {
-    name = " name=" + quotedString(fileName);
-    disposition = " filename=" + quotedString(fileName);
-  } else {
-    // RFC 2231 for both. Encoded words inside name="..." are common but not allowed
-    // (RFC 2047 5), and strict parsers flag them.
-    name = ' ' + rfc2231Parameter("name", fileName);
-    disposition = ' ' + rfc2231Parameter("filename", fileName);
-  }
-  return "Content-Type: " + contentTypeFor(fileName) + ";\r\n" + name + kCrLf +
-         "Content-Transfer-Encoding: base64\r\n"
-         "Content-Disposition: attachment;\r\n" +
-         disposition + kCrLf;
+    QByteArray name, disposition;
+    if (isPlainParameter(fileName)) {
+        name = " name=" + quotedString(fileName);
+        disposition = " filename=" + quotedString(fileName);
+    } else {
+        // RFC 2231 for both. Encoded words inside name="..." are common but not allowed
+        // (RFC 2047 5), and strict parsers flag them.
+        name = ' ' + rfc2231Parameter("name", fileName);
+        disposition = ' ' + rfc2231Parameter("filename", fileName);
+    }
+    return "Content-Type: " + contentTypeFor(fileName) + ";\r\n" + name + kCrLf +
+           "Content-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment;\r\n" +
+           disposition + kCrLf;
 }
 
 }  // namespace
 
 std::optional<QByteArray> toIso2022Jp(QStringView line) {
-  bool ascii = true;
-  for (QChar c : line) {
-    const char16_t u = c.unicode();
-    // ESC, SI, SO and the like would be read as shifts; other control characters have no
-    // place in a 7bit body either. Tabs are ordinary text.
-    if ((u < 0x20 && u != u'\t') || u == 0x7F) return std::nullopt;
-    ascii = ascii && u < 0x80;
-  }
-  if (ascii) return line.toLatin1();
-
-  QStringEncoder encoder("ISO-2022-JP", QStringConverter::Flag::Stateless);
-  if (!encoder.isValid()) return std::nullopt;
-  QByteArray bytes = encoder.encode(line);
-  if (encoder.hasError()) return std::nullopt;
-  QStringDecoder decoder("ISO-2022-JP", QStringConverter::Flag::Stateless);
-  const QString back = decoder.decode(bytes);
-  if (back != line || decoder.hasError()) return std::nullopt;
-
-  // Walk the escapes: only ASCII, JIS X 0201 Roman and JIS X 0208 may appear (RFC 1468),
-  // and every double-byte cell must be one that all readers map alike.
-  enum class Set { Ascii, Roman, Kanji } set = Set::Ascii;
-  for (qsizetype i = 0; i < bytes.size();) {
-    if (bytes[i] == '\x1b') {
-      const QByteArray escape = bytes.mid(i, 3);
-      if (escape == "\x1b(B") set = Set::Ascii;
-      else if (escape == "\x1b(J") set = Set::Roman;
-      else if (escape == "\x1b$B" || escape == "\x1b$@") set = Set::Kanji;
-      else return std::nullopt;
-      i += 3;
-    } else if (set == Set::Kanji) {
-      if (i + 1 >= bytes.size() || !isStandardJisCell(quint8(bytes[i]), quint8(bytes[i + 1])))
-        return std::nullopt;
-      i += 2;
-    } else {
-      if (uchar(bytes[i]) >= 0x80) return std::nullopt;
-      ++i;
+    bool ascii = true;
+    for (QChar c : line) {
+        const char16_t u = c.unicode();
+        // ESC, SI, SO and the like would be read as shifts; other control characters have no
+        // place in a 7bit body either. Tabs are ordinary text.
+        if ((u < 0x20 && u != u'\t') || u == 0x7F) return std::nullopt;
+        ascii = ascii && u < 0x80;
     }
-  }
-  // The converter leaves the last shift open; a line must end in ASCII.
-  if (set != Set::Ascii) bytes += "\x1b(B";
-  return bytes;
+    if (ascii) return line.toLatin1();
+
+    QStringEncoder encoder("ISO-2022-JP", QStringConverter::Flag::Stateless);
+    if (!encoder.isValid()) return std::nullopt;
+    QByteArray bytes = encoder.encode(line);
+    if (encoder.hasError()) return std::nullopt;
+    QStringDecoder decoder("ISO-2022-JP", QStringConverter::Flag::Stateless);
+    const QString back = decoder.decode(bytes);
+    if (back != line || decoder.hasError()) return std::nullopt;
+
+    // Walk the escapes: only ASCII, JIS X 0201 Roman and JIS X 0208 may appear (RFC 1468),
+    // and every double-byte cell must be one that all readers map alike.
+    enum class Set { Ascii, Roman, Kanji } set = Set::Ascii;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (bytes[i] == '\x1b') {
+            const QByteArray escape = bytes.mid(i, 3);
+            if (escape == "\x1b(B")
+                set = Set::Ascii;
+            else if (escape == "\x1b(J")
+                set = Set::Roman;
+            else if (escape == "\x1b$B" || escape == "\x1b$@")
+                set = Set::Kanji;
+            else
+                return std::nullopt;
+            i += 3;
+        } else if (set == Set::Kanji) {
+            if (i + 1 >= bytes.size() || !isStandardJisCell(quint8(bytes[i]), quint8(bytes[i + 1])))
+                return std::nullopt;
+            i += 2;
+        } else {
+            if (uchar(bytes[i]) >= 0x80) return std::nullopt;
+            ++i;
+        }
+    }
+    // The converter leaves the last shift open; a line must end in ASCII.
+    if (set != Set::Ascii) bytes += "\x1b(B";
+    return bytes;
 }
 
 QByteArray contentTypeFor(const QString& fileName) {
-  const QString suffix = fileName.section(u'.', -1).toLower();
-  if (!fileName.contains(u'.')) return "application/octet-stream";
-  if (suffix == u"gif") return "image/gif";
-  if (suffix == u"jpg" || suffix == u"jpeg" || suffix == u"jpe") return "image/jpeg";
-  return "application/octet-stream";
+    const QString suffix = fileName.section(u'.', -1).toLower();
+    if (!fileName.contains(u'.')) return "application/octet-stream";
+    if (suffix == u"gif") return "image/gif";
+    if (suffix == u"jpg" || suffix == u"jpeg" || suffix == u"jpe") return "image/jpeg";
+    return "application/octet-stream";
 }
 
 QByteArray composeMessage(const MailContent& content) {
-  const TextPart text = textPart(content.body);
-  const QByteArray attachment = base64Lines(content.attachmentData);
+    const TextPart text = textPart(content.body);
+    const QByteArray attachment = base64Lines(content.attachmentData);
 
-  QByteArray boundary;
-  do {
-    boundary = "=_korvimag_" + QUuid::createUuid().toByteArray(QUuid::Id128);
-  } while (text.content.contains(boundary));
+    QByteArray boundary;
+    do {
+        boundary = "=_korvimag_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    } while (text.content.contains(boundary));
 
-  QByteArray m;
-  m.reserve(attachment.size() + text.content.size() + 2048);
-  m += dateHeader() + kCrLf;
-  m += "From: " + content.from + kCrLf;
-  m += "To: " + content.to + kCrLf;
-  m += subjectHeader(content.subject) + kCrLf;
-  m += messageIdHeader(content.from) + kCrLf;
-  m += "MIME-Version: 1.0\r\n";
-  m += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n";
-  m += kCrLf;
-  m += "This is a multi-part message in MIME format.\r\n";
-  m += "\r\n--" + boundary + kCrLf;
-  m += text.headers + kCrLf + text.content;
-  m += "\r\n--" + boundary + kCrLf;
-  m += attachmentHeaders(content.attachmentName) + kCrLf + attachment;
-  m += "\r\n--" + boundary + "--\r\n";
-  return m;
+    QByteArray m;
+    m.reserve(attachment.size() + text.content.size() + 2048);
+    m += dateHeader() + kCrLf;
+    m += "From: " + content.from + kCrLf;
+    m += "To: " + content.to + kCrLf;
+    m += subjectHeader(content.subject) + kCrLf;
+    m += messageIdHeader(content.from) + kCrLf;
+    m += "MIME-Version: 1.0\r\n";
+    m += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n";
+    m += kCrLf;
+    m += "This is a multi-part message in MIME format.\r\n";
+    m += "\r\n--" + boundary + kCrLf;
+    m += text.headers + kCrLf + text.content;
+    m += "\r\n--" + boundary + kCrLf;
+    m += attachmentHeaders(content.attachmentName) + kCrLf + attachment;
+    m += "\r\n--" + boundary + "--\r\n";
+    return m;
 }
 
 }  // namespace korv::mail::detail

@@ -12,12 +12,12 @@
 namespace korv::mail::detail {
 
 struct MailContent {
-  QByteArray from;  // checked addresses, ASCII (see checkAddress)
-  QByteArray to;
-  QString subject;
-  QString body;
-  QString attachmentName;  // the file name alone, shown to the recipient
-  QByteArray attachmentData;
+    QByteArray from;  // checked addresses, ASCII (see checkAddress)
+    QByteArray to;
+    QString subject;
+    QString body;
+    QString attachmentName;  // the file name alone, shown to the recipient
+    QByteArray attachmentData;
 };
 
 // multipart/mixed: the body as text/plain, then the attachment in base64. Date is now, in

@@ -20,7 +20,7 @@ namespace korv::mail {
 // to be shown to the user; it names what failed and quotes curl's error text and the
 // server's last reply. The arguments are only read. Safe to call from any thread; each
 // call makes its own connection.
-QString SendMail(const QString& smtpServer, const QString& recipient, const QString& sender,
-                 const QString& subject, const QString& body, const QString& attachmentPath);
+QString SendMail(const QString& smtpServer, const QString& recipient, const QString& sender, const QString& subject,
+                 const QString& body, const QString& attachmentPath);
 
 }  // namespace korv::mail

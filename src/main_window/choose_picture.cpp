@@ -44,7 +44,9 @@ void Form1::mnuOpen_Click() {
     Command2_Click();
 }
 
-void Form1::Label1_Click() { mnuOpen_Click(); }
+void Form1::Label1_Click() {
+    mnuOpen_Click();
+}
 
 void Form1::TakeSourceFile(const QString& path) {
     SourcePath = path;
@@ -62,44 +64,44 @@ void Form1::AcceptDropsOn(QWidget* target) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        // Every drop target answers for itself, so the address box never takes dragged text.
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!FirstDroppedFile(drag->mimeData()).isEmpty()) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::DragLeave:
-        return true;
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QString path = FirstDroppedFile(drop->mimeData());
-        if (path.isEmpty()) {
-            drop->ignore();
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // Every drop target answers for itself, so the address box never takes dragged text.
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (!FirstDroppedFile(drag->mimeData()).isEmpty()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
             return true;
         }
-        // Only the path is read; the dropped file itself is never moved or changed.
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        TakeSourceFile(path);
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (watched == Label1) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && Label1->rect().contains(mouse->position().toPoint())) {
-                Label1_Click();
+        case QEvent::DragLeave:
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = FirstDroppedFile(drop->mimeData());
+            if (path.isEmpty()) {
+                drop->ignore();
                 return true;
             }
+            // Only the path is read; the dropped file itself is never moved or changed.
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            TakeSourceFile(path);
+            return true;
         }
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonRelease:
+            if (watched == Label1) {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() == Qt::LeftButton && Label1->rect().contains(mouse->position().toPoint())) {
+                    Label1_Click();
+                    return true;
+                }
+            }
+            break;
+        default:
+            break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -30,12 +30,15 @@ using automation::Variant;
 
 const QString kConverterProgId = QStringLiteral("ZICONVINP.EasyThumbnail.1");
 
-Variant I2(int value) { return Variant(static_cast<std::int16_t>(value)); }
+Variant I2(int value) {
+    return Variant(static_cast<std::int16_t>(value));
+}
 
 // Whether two paths name the same file on disk, whatever their spelling (a file system that
 // ignores letter case, links).
 bool SameFile(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
     if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -117,10 +120,10 @@ QString Form1::Convert(bool gif) {
         converter->setProperty(QStringLiteral("Palette"), I2(0));
         converter->setProperty(QStringLiteral("PngIsInterlace"), Variant(false));
         converter->setProperty(QStringLiteral("SourceFileMode"), I2(0));
-        converter->setProperty(QStringLiteral("SourceImageTypes"),
-                               Variant::stringArray({QStringLiteral("bitmap"), QStringLiteral("jpeg"),
-                                                     QStringLiteral("gif"), QStringLiteral("png"),
-                                                     QStringLiteral("tiff"), QStringLiteral("photoCD")}));
+        converter->setProperty(
+            QStringLiteral("SourceImageTypes"),
+            Variant::stringArray({QStringLiteral("bitmap"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+                                  QStringLiteral("png"), QStringLiteral("tiff"), QStringLiteral("photoCD")}));
         converter->setProperty(QStringLiteral("TargetFileMode"), I2(1));
         converter->setProperty(QStringLiteral("TargetFolder"), Variant(targetFolder));
         converter->setProperty(QStringLiteral("TargetFolderMode"), I2(0));

@@ -34,11 +34,11 @@ protected:
         QPainter painter(this);
         painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
         const QPoint topLeft(Twips(240), Twips(1800)), bottomRight(Twips(1920), Twips(3060));
-        painter.drawLine(topLeft, QPoint(bottomRight.x(), topLeft.y()));          // Line1, top
+        painter.drawLine(topLeft, QPoint(bottomRight.x(), topLeft.y()));  // Line1, top
         painter.drawLine(QPoint(bottomRight.x(), bottomRight.y()),
-                         QPoint(bottomRight.x(), topLeft.y()));                   // Line2, right
-        painter.drawLine(QPoint(topLeft.x(), bottomRight.y()), bottomRight);      // Line3, bottom
-        painter.drawLine(topLeft, QPoint(topLeft.x(), bottomRight.y()));          // Line4, left
+                         QPoint(bottomRight.x(), topLeft.y()));               // Line2, right
+        painter.drawLine(QPoint(topLeft.x(), bottomRight.y()), bottomRight);  // Line3, bottom
+        painter.drawLine(topLeft, QPoint(topLeft.x(), bottomRight.y()));      // Line4, left
     }
 };
 
@@ -79,17 +79,24 @@ void Form1::BuildControls() {
     client->setFixedSize(Twips(5505), Twips(3345));
     setCentralWidget(client);
 
-    Label2 = Place(new QLabel(QStringLiteral("Korvelinのメールアドレス"), client), "Label2", TwipsRect(240, 120, 2655, 255));
-    Text1 = Place(new QLineEdit(QStringLiteral("Mail Address of Korvelin"), client), "Text1", TwipsRect(240, 360, 3255, 270));
+    Label2 =
+        Place(new QLabel(QStringLiteral("Korvelinのメールアドレス"), client), "Label2", TwipsRect(240, 120, 2655, 255));
+    Text1 = Place(new QLineEdit(QStringLiteral("Mail Address of Korvelin"), client), "Text1",
+                  TwipsRect(240, 360, 3255, 270));
     Command2 = Place(new QPushButton(QStringLiteral("変換実行"), client), "Command2", TwipsRect(3720, 120, 1635, 735));
-    Label3 = Place(new QLabel(QStringLiteral("変換する画像ファイル"), client), "Label3", TwipsRect(240, 840, 2655, 255));
+    Label3 =
+        Place(new QLabel(QStringLiteral("変換する画像ファイル"), client), "Label3", TwipsRect(240, 840, 2655, 255));
     Label1 = Place(new QLabel(client), "Label1", TwipsRect(240, 1080, 3255, 255));
-    Command1 = Place(new QPushButton(QStringLiteral("Korvelinに転送"), client), "Command1", TwipsRect(3720, 1080, 1635, 735));
+    Command1 =
+        Place(new QPushButton(QStringLiteral("Korvelinに転送"), client), "Command1", TwipsRect(3720, 1080, 1635, 735));
     Label4 = Place(new QLabel(QStringLiteral("変換結果画像"), client), "Label4", TwipsRect(240, 1560, 1575, 255));
     Image1 = Place(new QLabel(client), "Image1", TwipsRect(240, 1800, 255, 255));
-    Check1 = Place(new CheckBox(QStringLiteral("変換前に設定ダイアログを表示する"), client), "Check1", TwipsRect(2160, 2040, 3375, 255));
-    Option1[0] = Place(new QRadioButton(QStringLiteral("GIFファイルを転送"), client), "Option1(0)", TwipsRect(2160, 2520, 3015, 255));
-    Option1[1] = Place(new QRadioButton(QStringLiteral("JPEGファイルを転送"), client), "Option1(1)", TwipsRect(2160, 2760, 3015, 255));
+    Check1 = Place(new CheckBox(QStringLiteral("変換前に設定ダイアログを表示する"), client), "Check1",
+                   TwipsRect(2160, 2040, 3375, 255));
+    Option1[0] = Place(new QRadioButton(QStringLiteral("GIFファイルを転送"), client), "Option1(0)",
+                       TwipsRect(2160, 2520, 3015, 255));
+    Option1[1] = Place(new QRadioButton(QStringLiteral("JPEGファイルを転送"), client), "Option1(1)",
+                       TwipsRect(2160, 2760, 3015, 255));
     // Drawn after the preview, so it lies in front of the picture; no background of its own.
     Label5 = Place(new QLabel(QStringLiteral("送信完了"), client), "Label5", TwipsRect(360, 2640, 1335, 375));
 
@@ -117,9 +124,8 @@ void Form1::BuildControls() {
     Command2->setAutoDefault(true);
 
     Option1[0]->setChecked(true);
-    for (QWidget* w : {static_cast<QWidget*>(Command2), static_cast<QWidget*>(Command1),
-                       static_cast<QWidget*>(Check1), static_cast<QWidget*>(Option1[0]),
-                       static_cast<QWidget*>(Option1[1])})
+    for (QWidget* w : {static_cast<QWidget*>(Command2), static_cast<QWidget*>(Command1), static_cast<QWidget*>(Check1),
+                       static_cast<QWidget*>(Option1[0]), static_cast<QWidget*>(Option1[1])})
         w->setFocusPolicy(Qt::StrongFocus);
     QWidget::setTabOrder(Command2, Text1);
     QWidget::setTabOrder(Text1, Command1);
@@ -136,13 +142,12 @@ void Form1::BuildControls() {
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     Label1->installEventFilter(this);
 
-    for (QWidget* target : {static_cast<QWidget*>(client), static_cast<QWidget*>(Text1),
-                            static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
-                            static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-                            static_cast<QWidget*>(Label5), static_cast<QWidget*>(Command1),
-                            static_cast<QWidget*>(Command2), static_cast<QWidget*>(Check1),
-                            static_cast<QWidget*>(Option1[0]), static_cast<QWidget*>(Option1[1]),
-                            static_cast<QWidget*>(Image1)})
+    for (QWidget* target :
+         {static_cast<QWidget*>(client), static_cast<QWidget*>(Text1), static_cast<QWidget*>(Label1),
+          static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+          static_cast<QWidget*>(Label5), static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2),
+          static_cast<QWidget*>(Check1), static_cast<QWidget*>(Option1[0]), static_cast<QWidget*>(Option1[1]),
+          static_cast<QWidget*>(Image1)})
         AcceptDropsOn(target);
 
     BindStoredChoices({Check1, Option1[0], Option1[1]});
@@ -193,7 +198,9 @@ void Form1::Form_Load(const QString& programFolder) {
     Command2->setFocus();
 }
 
-bool Form1::selectAllArmed() const { return selectOnFocus_->armed(); }
+bool Form1::selectAllArmed() const {
+    return selectOnFocus_->armed();
+}
 
 bool Form1::LoadPreview(const QString& path) {
     QImageReader reader(path);
@@ -241,6 +248,8 @@ void Form1::showEvent(QShowEvent* event) {
     CentreOnceFramed();
 }
 
-void Form1::mnuExit_Click() { close(); }
+void Form1::mnuExit_Click() {
+    close();
+}
 
 }  // namespace korv

@@ -26,9 +26,9 @@ class Form1 : public QMainWindow {
     Q_OBJECT
 public:
     // The six texts of a transfer in, "" when sent or the reason out.
-    using MailSender = std::function<QString(const QString& smtpServer, const QString& recipient,
-                                             const QString& sender, const QString& subject,
-                                             const QString& body, const QString& attachmentPath)>;
+    using MailSender =
+        std::function<QString(const QString& smtpServer, const QString& recipient, const QString& sender,
+                              const QString& subject, const QString& body, const QString& attachmentPath)>;
 
     // programFolder is the folder of the program file; the working files live there.
     explicit Form1(const QString& programFolder, QWidget* parent = nullptr);

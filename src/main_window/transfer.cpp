@@ -18,7 +18,8 @@ void Form1::Command1_Click() {
     Label5->hide();
 
     // The type chosen now decides which wallpaper goes, whichever conversion made it.
-    QString attachment = AppFile(Option1[0]->isChecked() ? QStringLiteral("korvimag.gif") : QStringLiteral("korvimag.jpg"));
+    QString attachment =
+        AppFile(Option1[0]->isChecked() ? QStringLiteral("korvimag.gif") : QStringLiteral("korvimag.jpg"));
     if (!FileExists(attachment)) {
         ShowMessage(this, QStringLiteral("画像ファイルを選んでください"));
         Command1->setEnabled(true);

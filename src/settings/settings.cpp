@@ -24,9 +24,12 @@ StoredChoiceControls g_controls;
 // Check1's states are 0 unticked, 1 ticked, 2 greyed; Qt numbers the middle state differently.
 std::int16_t CheckValue(const QCheckBox* box) {
     switch (box->checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+        case Qt::Checked:
+            return 1;
+        case Qt::PartiallyChecked:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -58,9 +61,13 @@ QString ChooseAppFolder(const QString& programFolder, const std::function<bool(c
     return data;
 }
 
-QString AppFile(const QString& name) { return AppFolder + QLatin1Char('/') + name; }
+QString AppFile(const QString& name) {
+    return AppFolder + QLatin1Char('/') + name;
+}
 
-void BindStoredChoices(const StoredChoiceControls& controls) { g_controls = controls; }
+void BindStoredChoices(const StoredChoiceControls& controls) {
+    g_controls = controls;
+}
 
 bool FileExists(QString& path) {
     if (path.isEmpty()) return false;

@@ -52,8 +52,8 @@ double FromRadix(const QString& digits, int radix) {
     if (digits.isEmpty()) return 0;
     quint64 value = 0;
     for (QChar c : digits) {
-        value = value * radix + static_cast<quint64>(c.digitValue() >= 0 ? c.digitValue()
-                                                                           : c.toUpper().unicode() - 'A' + 10);
+        value = value * radix +
+                static_cast<quint64>(c.digitValue() >= 0 ? c.digitValue() : c.toUpper().unicode() - 'A' + 10);
         if (value > 0xFFFFFFFFull) return std::numeric_limits<double>::infinity();
     }
     // Up to four hex digits are a 16-bit integer, longer ones a 32-bit one, both two's
@@ -94,17 +94,25 @@ double LenientNumber(QStringView text) {
     // Decimal: [sign] digits [. digits] [E|D [sign] digits]
     std::string number;
     qsizetype i = 0;
-    auto isDigit = [&](qsizetype at) { return at < s.size() && s.at(at) >= QLatin1Char('0') && s.at(at) <= QLatin1Char('9'); };
+    auto isDigit = [&](qsizetype at) {
+        return at < s.size() && s.at(at) >= QLatin1Char('0') && s.at(at) <= QLatin1Char('9');
+    };
     if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) {
         if (s.at(i) == QLatin1Char('-')) number += '-';
         ++i;
     }
     bool anyDigit = false;
-    while (isDigit(i)) { number += char(s.at(i++).unicode()); anyDigit = true; }
+    while (isDigit(i)) {
+        number += char(s.at(i++).unicode());
+        anyDigit = true;
+    }
     if (i < s.size() && s.at(i) == QLatin1Char('.')) {
         number += '.';
         ++i;
-        while (isDigit(i)) { number += char(s.at(i++).unicode()); anyDigit = true; }
+        while (isDigit(i)) {
+            number += char(s.at(i++).unicode());
+            anyDigit = true;
+        }
     }
     if (!anyDigit) return 0;
     if (i < s.size() && QStringLiteral("EeDd").contains(s.at(i))) {
@@ -145,7 +153,8 @@ QByteArray EncodeCp932(const QString& text) {
     // One character (or surrogate pair) at a time, so each unmappable one is known and becomes
     // a single "?", as the Windows code page writes it.
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const qsizetype len =
+            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
         // A fresh encoder each time: the error flag of an ICU-backed encoder survives resetState().
         QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
         const QByteArray bytes = encoder.encode(QStringView(text).mid(i, len));

@@ -22,9 +22,13 @@ using korv::automation::Variant;
 
 namespace {
 
-constexpr std::int16_t i16(int v) { return std::int16_t(v); }
+constexpr std::int16_t i16(int v) {
+    return std::int16_t(v);
+}
 
-QString typeName(SourceType t) { return sourceTypeName(t); }
+QString typeName(SourceType t) {
+    return sourceTypeName(t);
+}
 
 QString magicOf(const QByteArray& bytes) {
     if (bytes.startsWith("GIF89a") || bytes.startsWith("GIF87a")) return "gif";
@@ -40,7 +44,8 @@ QString extensionFor(const QString& target) {
 
 void expectNear(const Rgb& got, const Rgb& want, double tolerance) {
     for (int b = 0; b < 3; ++b)
-        EXPECT_NEAR(got[b], want[b], tolerance) << "band " << b << " of (" << got[0] << ", " << got[1] << ", " << got[2] << ")";
+        EXPECT_NEAR(got[b], want[b], tolerance)
+            << "band " << b << " of (" << got[0] << ", " << got[1] << ", " << got[2] << ")";
 }
 
 QStringList sorted(QStringList names) {
@@ -48,9 +53,15 @@ QStringList sorted(QStringList names) {
     return names;
 }
 
-bool isRed(const Rgb& c) { return c[0] > 150 && c[2] < 90; }
-bool isBlue(const Rgb& c) { return c[2] > 150 && c[0] < 90; }
-bool isWhite(const Rgb& c) { return c[0] > 240 && c[1] > 240 && c[2] > 240; }
+bool isRed(const Rgb& c) {
+    return c[0] > 150 && c[2] < 90;
+}
+bool isBlue(const Rgb& c) {
+    return c[2] > 150 && c[0] < 90;
+}
+bool isWhite(const Rgb& c) {
+    return c[0] > 240 && c[1] > 240 && c[2] > 240;
+}
 
 class ConverterTest : public ::testing::Test {
 protected:
@@ -176,7 +187,8 @@ TEST_F(ConverterTest, WallpaperCarriesNothingOfThePhotosMetadata) {
     writeBytes(photo, withExifAndComment(readBytes(plain), 1, "KorvSecret GPS 35.6N 139.7E"));
     // An embedded ICC profile must not travel either.
     vips::VImage::new_from_file(QFile::encodeName(photo).constData())
-        .jpegsave(QFile::encodeName(source("profiled.jpg")).constData(), vips::VImage::option()->set("profile", "srgb"));
+        .jpegsave(QFile::encodeName(source("profiled.jpg")).constData(),
+                  vips::VImage::option()->set("profile", "srgb"));
     ASSERT_TRUE(readBytes(source("profiled.jpg")).contains("ICC_PROFILE"));
 
     for (const QString& picture : {photo, source("profiled.jpg")}) {
@@ -192,7 +204,8 @@ TEST_F(ConverterTest, WallpaperCarriesNothingOfThePhotosMetadata) {
 
     const JpegStructure jpeg = jpegStructure(readBytes(target("photo.jpg")));
     for (quint8 marker : jpeg.markers) {
-        const bool allowed = marker == 0xE0 /* JFIF */ || marker == 0xDB || marker == 0xC4 || marker == 0xC0 || marker == 0xDA;
+        const bool allowed =
+            marker == 0xE0 /* JFIF */ || marker == 0xDB || marker == 0xC4 || marker == 0xC0 || marker == 0xDA;
         EXPECT_TRUE(allowed) << "unexpected marker 0x" << std::hex << int(marker);
     }
     EXPECT_EQ(jpeg.samplingFactors, (QList<quint8>{0x11, 0x11, 0x11})) << "chroma must keep full resolution";
@@ -270,7 +283,7 @@ TEST_F(ConverterTest, ExifOrientationIsAppliedAndImageRotateTurnsFurther) {
         Side red;  // where the stored picture's red left half must end up
     };
     const Case cases[] = {
-        {1, 0, Side::Left}, {6, 0, Side::Top},     {3, 0, Side::Right},    {8, 0, Side::Bottom},
+        {1, 0, Side::Left}, {6, 0, Side::Top},    {3, 0, Side::Right},    {8, 0, Side::Bottom},
         {1, 90, Side::Top}, {6, 90, Side::Right}, {1, 270, Side::Bottom},
     };
     const QString plain = source("halves.jpg");
@@ -288,10 +301,18 @@ TEST_F(ConverterTest, ExifOrientationIsAppliedAndImageRotateTurnsFurther) {
         const Rgb left = patchMean(w, 2, 40, 12, 14), right = patchMean(w, 98, 40, 12, 14);
         const Rgb top = patchMean(w, 50, 2, 12, 12), bottom = patchMean(w, 50, 80, 12, 12);
         switch (c.red) {
-        case Side::Left: EXPECT_TRUE(isRed(left) && isBlue(right)); break;
-        case Side::Right: EXPECT_TRUE(isRed(right) && isBlue(left)); break;
-        case Side::Top: EXPECT_TRUE(isRed(top) && isBlue(bottom)); break;
-        case Side::Bottom: EXPECT_TRUE(isRed(bottom) && isBlue(top)); break;
+            case Side::Left:
+                EXPECT_TRUE(isRed(left) && isBlue(right));
+                break;
+            case Side::Right:
+                EXPECT_TRUE(isRed(right) && isBlue(left));
+                break;
+            case Side::Top:
+                EXPECT_TRUE(isRed(top) && isBlue(bottom));
+                break;
+            case Side::Bottom:
+                EXPECT_TRUE(isRed(bottom) && isBlue(top));
+                break;
         }
     }
 }
@@ -329,10 +350,12 @@ TEST_F(ConverterTest, ImageZoomModesFillFitOrStretch) {
 
 TEST_F(ConverterTest, TransparentAreasBecomeWhite) {
     // Transparent pixels hold black underneath: only the alpha says they are not black.
-    const vips::VImage green = vips::VImage::black(200, 160, vips::VImage::option()->set("bands", 3)) +
-                               std::vector<double>{30, 160, 60};
+    const vips::VImage green =
+        vips::VImage::black(200, 160, vips::VImage::option()->set("bands", 3)) + std::vector<double>{30, 160, 60};
     const vips::VImage alpha = (vips::VImage::black(80, 80) + 255).embed(60, 40, 200, 160);
-    const vips::VImage rgba = (green * (alpha / 255)).bandjoin(alpha).cast(VIPS_FORMAT_UCHAR)
+    const vips::VImage rgba = (green * (alpha / 255))
+                                  .bandjoin(alpha)
+                                  .cast(VIPS_FORMAT_UCHAR)
                                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     for (SourceType type : {SourceType::Png, SourceType::Gif, SourceType::Tiff}) {
         SCOPED_TRACE(typeName(type).toStdString());
@@ -364,9 +387,15 @@ TEST_F(ConverterTest, EveryColourSpaceEndsAsPlainSrgb) {
         // Through a print profile and back, the blue channel lands about 6 high.
         {"CMYK JPEG with profile", [&] { return orange.icc_transform("cmyk"); }, SourceType::Jpeg, kOrange, 10},
         {"16-bit PNG",
-         [&] { return (orange.cast(VIPS_FORMAT_USHORT) * 257).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16)); },
+         [&] {
+             return (orange.cast(VIPS_FORMAT_USHORT) * 257)
+                 .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+         },
          SourceType::Png, kOrange},
-        {"grey JPEG", [] { return (vips::VImage::black(300, 200) + 128).cast(VIPS_FORMAT_UCHAR); }, SourceType::Jpeg, {128, 128, 128}},
+        {"grey JPEG",
+         [] { return (vips::VImage::black(300, 200) + 128).cast(VIPS_FORMAT_UCHAR); },
+         SourceType::Jpeg,
+         {128, 128, 128}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,9 +423,10 @@ TEST_F(ConverterTest, OutputIsNamedAfterTheSourceFile) {
         {"photo.jpg", 1, 0, "photo.gif"},
         {"a.b.c.jpg", 1, 0, "a.b.c.gif"},
         {"  holiday snap  .jpeg", 1, 0, "holiday snap.gif"},
-        {QStringLiteral("\u3000全角.jpg"), 1, 0, QStringLiteral("\u3000全角.gif")},  // only the ordinary space is trimmed
-        {"no extension", 1, 0, "no extension.gif"},          // recognised by content
-        {"misnamed.png", 1, 0, "misnamed.gif"},              // a JPEG named .png
+        {QStringLiteral("\u3000全角.jpg"), 1, 0,
+         QStringLiteral("\u3000全角.gif")},          // only the ordinary space is trimmed
+        {"no extension", 1, 0, "no extension.gif"},  // recognised by content
+        {"misnamed.png", 1, 0, "misnamed.gif"},      // a JPEG named .png
         {"photo.jpg", 0, 0, "photo.jpg.gif"},
         {"photo.jpg", 1, 1, "src:photo.gif"},
     };
@@ -448,11 +478,29 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
     };
     const Case cases[] = {
         {"missing file", [&] { return source("gone.jpg"); }, "見つかりません"},
-        {"folder", [&] { QDir(sources_.path()).mkdir("album.jpg"); return source("album.jpg"); }, "フォルダー"},
-        {"text named .jpg", [&] { writeBytes(source("notes.jpg"), "これは画像ではありません\n"); return source("notes.jpg"); },
+        {"folder",
+         [&] {
+             QDir(sources_.path()).mkdir("album.jpg");
+             return source("album.jpg");
+         },
+         "フォルダー"},
+        {"text named .jpg",
+         [&] {
+             writeBytes(source("notes.jpg"), "これは画像ではありません\n");
+             return source("notes.jpg");
+         },
          "画像ファイルではない"},
-        {"empty file", [&] { writeBytes(source("empty.png"), {}); return source("empty.png"); }, "画像ファイルではない"},
-        {"truncated JPEG", [&] { writeBytes(source("cut.jpg"), jpegBytes.left(jpegBytes.size() * 6 / 10)); return source("cut.jpg"); },
+        {"empty file",
+         [&] {
+             writeBytes(source("empty.png"), {});
+             return source("empty.png");
+         },
+         "画像ファイルではない"},
+        {"truncated JPEG",
+         [&] {
+             writeBytes(source("cut.jpg"), jpegBytes.left(jpegBytes.size() * 6 / 10));
+             return source("cut.jpg");
+         },
          "途中で切れて"},
         {"damaged PNG data",
          [&] {
@@ -463,10 +511,18 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
              return source("damaged.png");
          },
          "壊れて"},
-        {"PNG declaring 100000 × 100000", [&] { writeBytes(source("bomb.png"), pngDeclaring(100000, 100000)); return source("bomb.png"); },
+        {"PNG declaring 100000 × 100000",
+         [&] {
+             writeBytes(source("bomb.png"), pngDeclaring(100000, 100000));
+             return source("bomb.png");
+         },
          "100000 × 100000"},
         {"JPEG declaring 65000 × 65000",
-         [&] { writeBytes(source("bomb.jpg"), jpegDeclaring(jpegBytes, 65000, 65000)); return source("bomb.jpg"); }, "大きすぎる"},
+         [&] {
+             writeBytes(source("bomb.jpg"), jpegDeclaring(jpegBytes, 65000, 65000));
+             return source("bomb.jpg");
+         },
+         "大きすぎる"},
         {"bitmap declaring 100000 × 100000",
          [&] {
              writePicture(grainyColour(64, 48, kOrange), source("bomb.bmp"), SourceType::Bitmap);
@@ -478,8 +534,14 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
          },
          "大きすぎる"},
         {"type not listed",
-         [&] { writePicture(grainyColour(300, 200, kOrange), source("listed.png"), SourceType::Png); return source("listed.png"); },
-         "PNG 形式", [](Object& c) { c.setProperty("SourceImageTypes", Variant::stringArray({"jpeg", "gif"})); }},
+         [&] {
+             writePicture(grainyColour(300, 200, kOrange), source("listed.png"), SourceType::Png);
+             return source("listed.png");
+         },
+         "PNG 形式",
+         [](Object& c) {
+             c.setProperty("SourceImageTypes", Variant::stringArray({"jpeg", "gif"}));
+         }},
         {"target folder missing", [&] { return goodJpeg; }, "書き込めません",
          [&](Object& c) { c.setProperty("TargetFolder", Variant(folder() + "/no such folder")); }},
     };
@@ -490,7 +552,8 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
         if (c.tweak) c.tweak(*converter);
         const QString reason = convert(*converter, picture);
         EXPECT_TRUE(reason.contains(c.expected)) << reason.toStdString();
-        EXPECT_TRUE(reason.contains(QFileInfo(picture).fileName())) << "the reason names the file: " << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QFileInfo(picture).fileName()))
+            << "the reason names the file: " << reason.toStdString();
         expectTargetHolds({});
     }
 }

@@ -95,7 +95,8 @@ void writePhotoCd(const VImage& picture, const QString& path) {
     constexpr int width = 768, height = 512;
     VImage base = picture.resize(double(width) / picture.width(),
                                  VImage::option()->set("vscale", double(height) / picture.height()));
-    base = base.gravity(VIPS_COMPASS_DIRECTION_CENTRE, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    base =
+        base.gravity(VIPS_COMPASS_DIRECTION_CENTRE, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
     const Pixels pixels(base.cast(VIPS_FORMAT_UCHAR));
     // The inverse of the PhotoYCC decode: R = 1.3584 Y + 1.8215 (C2 - 137), and so on.
     const auto ycc = [&](int x, int y) {
@@ -111,7 +112,8 @@ void writePhotoCd(const VImage& picture, const QString& path) {
             for (int x = 0; x < width; ++x) file += byte(ycc(x, row)[0]);
         for (int plane = 1; plane <= 2; ++plane)
             for (int x = 0; x < width; x += 2)
-                file += byte((ycc(x, y)[plane] + ycc(x + 1, y)[plane] + ycc(x, y + 1)[plane] + ycc(x + 1, y + 1)[plane]) / 4);
+                file += byte(
+                    (ycc(x, y)[plane] + ycc(x + 1, y)[plane] + ycc(x, y + 1)[plane] + ycc(x + 1, y + 1)[plane]) / 4);
     }
     file += QByteArray(0x800, '\0');
     writeBytes(path, file);
@@ -123,7 +125,9 @@ VImage grainyColour(int width, int height, Rgb colour) {
     const VImage grain = VImage::gaussnoise(width, height, VImage::option()->set("mean", 0.0)->set("sigma", 6.0));
     const VImage flat = VImage::black(width, height, VImage::option()->set("bands", 3)) +
                         std::vector<double>{colour[0], colour[1], colour[2]};
-    return (flat + grain).cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    return (flat + grain)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
 VImage halves(int width, int height, Rgb left, Rgb right) {
@@ -139,12 +143,24 @@ VImage halves(int width, int height, Rgb left, Rgb right) {
 void writePicture(const VImage& picture, const QString& path, SourceType type) {
     const QByteArray file = QFile::encodeName(path);
     switch (type) {
-    case SourceType::Jpeg: picture.jpegsave(file.constData(), VImage::option()->set("Q", 90)); break;
-    case SourceType::Png: picture.pngsave(file.constData()); break;
-    case SourceType::Gif: picture.gifsave(file.constData()); break;
-    case SourceType::Tiff: picture.tiffsave(file.constData()); break;
-    case SourceType::Bitmap: writeWithMagick(picture, path, "BMP3"); break;
-    case SourceType::PhotoCd: writePhotoCd(picture, path); break;
+        case SourceType::Jpeg:
+            picture.jpegsave(file.constData(), VImage::option()->set("Q", 90));
+            break;
+        case SourceType::Png:
+            picture.pngsave(file.constData());
+            break;
+        case SourceType::Gif:
+            picture.gifsave(file.constData());
+            break;
+        case SourceType::Tiff:
+            picture.tiffsave(file.constData());
+            break;
+        case SourceType::Bitmap:
+            writeWithMagick(picture, path, "BMP3");
+            break;
+        case SourceType::PhotoCd:
+            writePhotoCd(picture, path);
+            break;
     }
 }
 
@@ -176,8 +192,7 @@ QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QBy
 QByteArray pngDeclaring(quint32 width, quint32 height) {
     const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
     const QByteArray zlib = qCompress(QByteArray(64, '\0')).mid(4);  // drop Qt's length prefix
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlib) +
-           pngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlib) + pngChunk("IEND", {});
 }
 
 QByteArray jpegDeclaring(QByteArray jpeg, quint16 width, quint16 height) {
@@ -234,7 +249,8 @@ QStringList filesIn(const QString& folder) {
 
 VImage loadRgb(const QString& path) {
     VImage image = VImage::new_from_file(QFile::encodeName(path).constData());
-    if (image.has_alpha()) image = image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}));
+    if (image.has_alpha())
+        image = image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}));
     return image.colourspace(VIPS_INTERPRETATION_sRGB).cast(VIPS_FORMAT_UCHAR);
 }
 
@@ -248,9 +264,13 @@ Rgb patchMean(const VImage& rgb, int left, int top, int width, int height) {
     return {sum[0] / n, sum[1] / n, sum[2] / n};
 }
 
-Rgb meanColour(const VImage& rgb) { return patchMean(rgb, 0, 0, rgb.width(), rgb.height()); }
+Rgb meanColour(const VImage& rgb) {
+    return patchMean(rgb, 0, 0, rgb.width(), rgb.height());
+}
 
-Rgb pixel(const VImage& rgb, int x, int y) { return patchMean(rgb, x, y, 1, 1); }
+Rgb pixel(const VImage& rgb, int x, int y) {
+    return patchMean(rgb, x, y, 1, 1);
+}
 
 double brightestChannelMinimumOnBorder(const VImage& rgb) {
     const Pixels pixels(rgb);
@@ -276,7 +296,8 @@ JpegStructure jpegStructure(const QByteArray& jpeg) {
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame)
             for (int c = 0; c < quint8(data[5]); ++c) s.samplingFactors.append(quint8(data[6 + 3 * c + 1]));
-        if (marker == 0xDB && quint8(data[0]) == 0x00 && s.firstLumaQuantiser < 0) s.firstLumaQuantiser = quint8(data[1]);
+        if (marker == 0xDB && quint8(data[0]) == 0x00 && s.firstLumaQuantiser < 0)
+            s.firstLumaQuantiser = quint8(data[1]);
         at += 2 + length;
     }
     return s;

@@ -28,9 +28,9 @@ private slots:
 
     void dialogDecidesTheJpegQuality_data() {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("quality");         // typed into the dialog
-        QTest::addColumn<bool>("answer");         // ConvertSettingUI's result
-        QTest::addColumn<int>("lumaQuantiser");   // first entry of the written JPEG's table
+        QTest::addColumn<int>("quality");        // typed into the dialog
+        QTest::addColumn<bool>("answer");        // ConvertSettingUI's result
+        QTest::addColumn<int>("lumaQuantiser");  // first entry of the written JPEG's table
 
         QTest::newRow("cancel keeps 75") << "cancelButton" << 20 << false << 8;
         QTest::newRow("OK takes 20") << "okButton" << 20 << true << 40;
@@ -62,12 +62,19 @@ private slots:
             auto* dither = dialog->findChild<QCheckBox*>("Dither");
             if (width && height && zoom && jpeg && sharpen && filter && dither) {
                 shown = QString("%1x%2 zoom %3 q%4 filter %5/%6 dither %7")
-                            .arg(width->value()).arg(height->value()).arg(zoom->currentIndex()).arg(jpeg->value())
-                            .arg(sharpen->isChecked()).arg(filter->currentIndex()).arg(dither->isChecked());
+                            .arg(width->value())
+                            .arg(height->value())
+                            .arg(zoom->currentIndex())
+                            .arg(jpeg->value())
+                            .arg(sharpen->isChecked())
+                            .arg(filter->currentIndex())
+                            .arg(dither->isChecked());
                 jpeg->setValue(quality);
             }
-            if (auto* press = dialog->findChild<QPushButton*>(button)) press->click();
-            else dialog->close();
+            if (auto* press = dialog->findChild<QPushButton*>(button))
+                press->click();
+            else
+                dialog->close();
         });
         const bool result = converter->invoke("ConvertSettingUI").toBool();
 

@@ -28,8 +28,8 @@ void Retype(QLineEdit* box, const QString& text) {
 }
 
 QByteArray IniWith(const QString& from, const QString& server) {
-    return "IniDataVersion =0\r\nMailAddress    =\r\nFromAddress    =" + from.toLatin1() + "\r\nSMTPAddress    =" +
-           server.toLatin1() + "\r\nForm1Check1    =0\r\nForm1Option(0) =True\r\n";
+    return "IniDataVersion =0\r\nMailAddress    =\r\nFromAddress    =" + from.toLatin1() +
+           "\r\nSMTPAddress    =" + server.toLatin1() + "\r\nForm1Check1    =0\r\nForm1Option(0) =True\r\n";
 }
 
 struct AccountWindow {
@@ -110,12 +110,18 @@ void AccountWindowTest::ok_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("detour");  // other texts typed first, then these
     QTest::addColumn<bool>("written");
-    QTest::newRow("no change") << "me@example.jp" << "smtp.example.jp" << false << false;
-    QTest::newRow("edits brought back") << "me@example.jp" << "smtp.example.jp" << true << false;
-    QTest::newRow("letter case of the sender") << "Me@example.jp" << "smtp.example.jp" << false << true;
-    QTest::newRow("letter case of the server") << "me@example.jp" << "smtp.Example.jp" << false << true;
-    QTest::newRow("only the server") << "me@example.jp" << "mail.example.jp" << false << true;
-    QTest::newRow("both emptied") << "" << "" << true << true;
+    QTest::newRow("no change") << "me@example.jp"
+                               << "smtp.example.jp" << false << false;
+    QTest::newRow("edits brought back") << "me@example.jp"
+                                        << "smtp.example.jp" << true << false;
+    QTest::newRow("letter case of the sender") << "Me@example.jp"
+                                               << "smtp.example.jp" << false << true;
+    QTest::newRow("letter case of the server") << "me@example.jp"
+                                               << "smtp.Example.jp" << false << true;
+    QTest::newRow("only the server") << "me@example.jp"
+                                     << "mail.example.jp" << false << true;
+    QTest::newRow("both emptied") << ""
+                                  << "" << true << true;
 }
 
 void AccountWindowTest::ok() {
@@ -228,7 +234,9 @@ void AccountWindowTest::okThatCannotWriteStillStoresAndCloses() {
 
     Retype(w.text2(), QStringLiteral("mail.example.jp"));
     bool openAtMessage = false;
-    f.prompts.onMessage = [&](const QString&) { openAtMessage = window && window->isVisible() && !f.form->isEnabled(); };
+    f.prompts.onMessage = [&](const QString&) {
+        openAtMessage = window && window->isVisible() && !f.form->isEnabled();
+    };
     QTest::mouseClick(w.command1(), Qt::LeftButton);
 
     QCOMPARE(f.prompts.messages.size(), 1);

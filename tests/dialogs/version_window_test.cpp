@@ -22,7 +22,9 @@ struct VersionWindow {
     QPushButton* cmdOK() const { return form->findChild<QPushButton*>("cmdOK"); }
 };
 
-VersionWindow OpenVersionWindow(SecondaryWindowFixture& f) { return {f.open<frmAbout>("MnuAbout", "frmAbout")}; }
+VersionWindow OpenVersionWindow(SecondaryWindowFixture& f) {
+    return {f.open<frmAbout>("MnuAbout", "frmAbout")};
+}
 
 // The heights of the blank stretches between rows of drawn text in a picture of a label.
 QList<int> GapsBetweenTextRows(const QImage& picture, QRgb background) {
@@ -115,7 +117,8 @@ void VersionWindowTest::layoutAndTexts() {
     QVERIFY(w.cmdOK()->isDefault());
     // No font is set anywhere in this window.
     QVERIFY(!w.form->testAttribute(Qt::WA_SetFont));
-    for (QWidget* child : w.form->findChildren<QWidget*>()) QVERIFY2(!child->testAttribute(Qt::WA_SetFont), qPrintable(child->objectName()));
+    for (QWidget* child : w.form->findChildren<QWidget*>())
+        QVERIFY2(!child->testAttribute(Qt::WA_SetFont), qPrintable(child->objectName()));
 
     // OK has the focus at opening; the icon comes next.
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.cmdOK()));

@@ -10,67 +10,67 @@ using korv::mail::detail::parseSmtpServer;
 namespace {
 
 TEST(MailServerAddress, AcceptedFormsAndTheirUrls) {
-  struct Case {
-    const char16_t* text;
-    const char* url;
-  };
-  const Case cases[] = {
-      {u"mail.example.jp", "smtp://mail.example.jp:25"},
-      {u"mail.example.jp:587", "smtp://mail.example.jp:587"},
-      {u"smtp://mail.example.jp", "smtp://mail.example.jp:25"},
-      {u"smtp://mail.example.jp:2525/", "smtp://mail.example.jp:2525"},
-      {u"SMTPS://mail.example.jp", "smtps://mail.example.jp:465"},
-      {u"smtps://mail.example.jp:10465", "smtps://mail.example.jp:10465"},
-      {u"mail.example.jp:465", "smtps://mail.example.jp:465"},  // that port speaks TLS at once
-      {u"smtp://mail.example.jp:465", "smtp://mail.example.jp:465"},  // unless told otherwise
-      {u"127.0.0.1", "smtp://127.0.0.1:25"},
-      {u"[::1]:2525", "smtp://[::1]:2525"},
-      {u"smtps://[2001:db8::25]", "smtps://[2001:db8::25]:465"},
-      {u" \u3000mail.example.jp:25 ", "smtp://mail.example.jp:25"},
-      {u"メール.example.jp", "smtp://xn--4dkua4c.example.jp:25"},
-  };
-  for (const Case& c : cases) {
-    const QString text = QString::fromUtf16(c.text);
-    SCOPED_TRACE(text.toStdString());
-    const auto parsed = parseSmtpServer(text);
-    EXPECT_EQ(parsed.error.toStdString(), "");
-    EXPECT_EQ(parsed.server.url().toStdString(), c.url);
-  }
+    struct Case {
+        const char16_t* text;
+        const char* url;
+    };
+    const Case cases[] = {
+        {u"mail.example.jp", "smtp://mail.example.jp:25"},
+        {u"mail.example.jp:587", "smtp://mail.example.jp:587"},
+        {u"smtp://mail.example.jp", "smtp://mail.example.jp:25"},
+        {u"smtp://mail.example.jp:2525/", "smtp://mail.example.jp:2525"},
+        {u"SMTPS://mail.example.jp", "smtps://mail.example.jp:465"},
+        {u"smtps://mail.example.jp:10465", "smtps://mail.example.jp:10465"},
+        {u"mail.example.jp:465", "smtps://mail.example.jp:465"},        // that port speaks TLS at once
+        {u"smtp://mail.example.jp:465", "smtp://mail.example.jp:465"},  // unless told otherwise
+        {u"127.0.0.1", "smtp://127.0.0.1:25"},
+        {u"[::1]:2525", "smtp://[::1]:2525"},
+        {u"smtps://[2001:db8::25]", "smtps://[2001:db8::25]:465"},
+        {u" \u3000mail.example.jp:25 ", "smtp://mail.example.jp:25"},
+        {u"メール.example.jp", "smtp://xn--4dkua4c.example.jp:25"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const auto parsed = parseSmtpServer(text);
+        EXPECT_EQ(parsed.error.toStdString(), "");
+        EXPECT_EQ(parsed.server.url().toStdString(), c.url);
+    }
 }
 
 TEST(MailServerAddress, RefusedFormsSayWhy) {
-  struct Case {
-    const char16_t* text;
-    const char16_t* reasonPart;
-  };
-  const Case cases[] = {
-      {u"", u"SMTPサーバーが設定されていません"},
-      {u"   ", u"SMTPサーバーが設定されていません"},
-      {u"mail.example.jp\r\n", u"改行や制御文字"},
-      {u"mail.example.jp\tx", u"改行や制御文字"},
-      {u"mail.example.jp:", u"ポート番号「」"},
-      {u"mail.example.jp:0", u"ポート番号「0」"},
-      {u"mail.example.jp:65536", u"ポート番号「65536」"},
-      {u"mail.example.jp:25x", u"ポート番号「25x」"},
-      {u"mail.example.jp:+25", u"ポート番号「+25」"},
-      {u"http://mail.example.jp", u"smtp:// または smtps://"},
-      {u"::1", u"[ ] で囲んで"},
-      {u"[::1", u"読み取れません"},
-      {u"[::1]25", u"読み取れません"},
-      {u"[mail.example.jp]:25", u"IPv6 アドレスが正しくありません"},
-      {u"smtp://", u"読み取れません"},
-      {u"user@mail.example.jp", u"読み取れません"},
-      {u"mail.example.jp/path", u"読み取れません"},
-      {u"smtp://mail.example.jp/path", u"読み取れません"},
-      {u"mail example.jp", u"読み取れません"},
-      {u"mail..example.jp", u"ホスト名が正しくありません"},
-  };
-  for (const Case& c : cases) {
-    const QString text = QString::fromUtf16(c.text);
-    SCOPED_TRACE(text.toStdString());
-    const QString error = parseSmtpServer(text).error;
-    EXPECT_TRUE(error.contains(QString::fromUtf16(c.reasonPart))) << error.toStdString();
-  }
+    struct Case {
+        const char16_t* text;
+        const char16_t* reasonPart;
+    };
+    const Case cases[] = {
+        {u"", u"SMTPサーバーが設定されていません"},
+        {u"   ", u"SMTPサーバーが設定されていません"},
+        {u"mail.example.jp\r\n", u"改行や制御文字"},
+        {u"mail.example.jp\tx", u"改行や制御文字"},
+        {u"mail.example.jp:", u"ポート番号「」"},
+        {u"mail.example.jp:0", u"ポート番号「0」"},
+        {u"mail.example.jp:65536", u"ポート番号「65536」"},
+        {u"mail.example.jp:25x", u"ポート番号「25x」"},
+        {u"mail.example.jp:+25", u"ポート番号「+25」"},
+        {u"http://mail.example.jp", u"smtp:// または smtps://"},
+        {u"::1", u"[ ] で囲んで"},
+        {u"[::1", u"読み取れません"},
+        {u"[::1]25", u"読み取れません"},
+        {u"[mail.example.jp]:25", u"IPv6 アドレスが正しくありません"},
+        {u"smtp://", u"読み取れません"},
+        {u"user@mail.example.jp", u"読み取れません"},
+        {u"mail.example.jp/path", u"読み取れません"},
+        {u"smtp://mail.example.jp/path", u"読み取れません"},
+        {u"mail example.jp", u"読み取れません"},
+        {u"mail..example.jp", u"ホスト名が正しくありません"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const QString error = parseSmtpServer(text).error;
+        EXPECT_TRUE(error.contains(QString::fromUtf16(c.reasonPart))) << error.toStdString();
+    }
 }
 
 }  // namespace

@@ -12,54 +12,64 @@ const QString kLoopbackNames = QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:l
 }  // namespace
 
 bool TestCertificates::openssl(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral("openssl"), args);
-  if (!p.waitForFinished(30'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    error_ = QStringLiteral("openssl %1: %2 %3").arg(args.join(u' '), p.errorString(), QString::fromUtf8(p.readAll()));
-    return false;
-  }
-  return true;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(30'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        error_ =
+            QStringLiteral("openssl %1: %2 %3").arg(args.join(u' '), p.errorString(), QString::fromUtf8(p.readAll()));
+        return false;
+    }
+    return true;
 }
 
 bool TestCertificates::issue(const QString& name, const QString& altNames) {
-  QFile ext(path(name + QStringLiteral(".ext")));
-  if (!ext.open(QIODevice::WriteOnly)) return false;
-  ext.write((altNames + QStringLiteral("\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")).toUtf8());
-  ext.close();
-  return openssl(QStringList{QStringLiteral("req")} + kNewKey +
-                 QStringList{QStringLiteral("-keyout"), path(name + QStringLiteral(".key")), QStringLiteral("-out"),
-                             path(name + QStringLiteral(".csr")), QStringLiteral("-subj"), QStringLiteral("/CN=") + name}) &&
-         openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), path(name + QStringLiteral(".csr")),
-                  QStringLiteral("-CA"), caFile(), QStringLiteral("-CAkey"), path(QStringLiteral("ca.key")),
-                  QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
-                  ext.fileName(), QStringLiteral("-out"), path(name + QStringLiteral(".pem"))});
+    QFile ext(path(name + QStringLiteral(".ext")));
+    if (!ext.open(QIODevice::WriteOnly)) return false;
+    ext.write((altNames + QStringLiteral("\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")).toUtf8());
+    ext.close();
+    return openssl(QStringList{QStringLiteral("req")} + kNewKey +
+                   QStringList{QStringLiteral("-keyout"), path(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                               path(name + QStringLiteral(".csr")), QStringLiteral("-subj"),
+                               QStringLiteral("/CN=") + name}) &&
+           openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                    path(name + QStringLiteral(".csr")), QStringLiteral("-CA"), caFile(), QStringLiteral("-CAkey"),
+                    path(QStringLiteral("ca.key")), QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-extfile"), ext.fileName(), QStringLiteral("-out"),
+                    path(name + QStringLiteral(".pem"))});
 }
 
 bool TestCertificates::make() {
-  if (!dir_.isValid()) {
-    error_ = dir_.errorString();
-    return false;
-  }
-  const QStringList selfSignedArgs{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-days"), QStringLiteral("2")};
-  return openssl(selfSignedArgs + kNewKey +
-                 QStringList{QStringLiteral("-keyout"), path(QStringLiteral("ca.key")), QStringLiteral("-out"), caFile(),
-                             QStringLiteral("-subj"), QStringLiteral("/CN=Korvimag Test CA"), QStringLiteral("-addext"),
-                             QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-                             QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}) &&
-         issue(QStringLiteral("server"), kLoopbackNames) &&
-         issue(QStringLiteral("wrongname"), QStringLiteral("subjectAltName=DNS:mail.example.invalid")) &&
-         openssl(selfSignedArgs + kNewKey +
-                 QStringList{QStringLiteral("-keyout"), path(QStringLiteral("self.key")), QStringLiteral("-out"),
-                             path(QStringLiteral("self.pem")), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                             QStringLiteral("-addext"), kLoopbackNames});
+    if (!dir_.isValid()) {
+        error_ = dir_.errorString();
+        return false;
+    }
+    const QStringList selfSignedArgs{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-days"),
+                                     QStringLiteral("2")};
+    return openssl(selfSignedArgs + kNewKey +
+                   QStringList{QStringLiteral("-keyout"), path(QStringLiteral("ca.key")), QStringLiteral("-out"),
+                               caFile(), QStringLiteral("-subj"), QStringLiteral("/CN=Korvimag Test CA"),
+                               QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                               QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}) &&
+           issue(QStringLiteral("server"), kLoopbackNames) &&
+           issue(QStringLiteral("wrongname"), QStringLiteral("subjectAltName=DNS:mail.example.invalid")) &&
+           openssl(selfSignedArgs + kNewKey +
+                   QStringList{QStringLiteral("-keyout"), path(QStringLiteral("self.key")), QStringLiteral("-out"),
+                               path(QStringLiteral("self.pem")), QStringLiteral("-subj"),
+                               QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), kLoopbackNames});
 }
 
-QString TestCertificates::caFile() const { return path(QStringLiteral("ca.pem")); }
-KeyPair TestCertificates::server() const { return {path(QStringLiteral("server.pem")), path(QStringLiteral("server.key"))}; }
-KeyPair TestCertificates::wrongName() const {
-  return {path(QStringLiteral("wrongname.pem")), path(QStringLiteral("wrongname.key"))};
+QString TestCertificates::caFile() const {
+    return path(QStringLiteral("ca.pem"));
 }
-KeyPair TestCertificates::selfSigned() const { return {path(QStringLiteral("self.pem")), path(QStringLiteral("self.key"))}; }
+KeyPair TestCertificates::server() const {
+    return {path(QStringLiteral("server.pem")), path(QStringLiteral("server.key"))};
+}
+KeyPair TestCertificates::wrongName() const {
+    return {path(QStringLiteral("wrongname.pem")), path(QStringLiteral("wrongname.key"))};
+}
+KeyPair TestCertificates::selfSigned() const {
+    return {path(QStringLiteral("self.pem")), path(QStringLiteral("self.key"))};
+}
 
 }  // namespace korv::mailtest

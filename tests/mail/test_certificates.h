@@ -10,27 +10,27 @@
 namespace korv::mailtest {
 
 struct KeyPair {
-  QString cert;
-  QString key;
+    QString cert;
+    QString key;
 };
 
 class TestCertificates {
- public:
-  bool make();  // false with error() when openssl failed
-  QString error() const { return error_; }
+public:
+    bool make();  // false with error() when openssl failed
+    QString error() const { return error_; }
 
-  QString caFile() const;
-  KeyPair server() const;      // from the CA; names 127.0.0.1 and localhost
-  KeyPair wrongName() const;   // from the CA; names only mail.example.invalid
-  KeyPair selfSigned() const;  // names 127.0.0.1 and localhost, signed by itself
+    QString caFile() const;
+    KeyPair server() const;      // from the CA; names 127.0.0.1 and localhost
+    KeyPair wrongName() const;   // from the CA; names only mail.example.invalid
+    KeyPair selfSigned() const;  // names 127.0.0.1 and localhost, signed by itself
 
- private:
-  bool openssl(const QStringList& args);
-  bool issue(const QString& name, const QString& altNames);
-  QString path(const QString& file) const { return dir_.filePath(file); }
+private:
+    bool openssl(const QStringList& args);
+    bool issue(const QString& name, const QString& altNames);
+    QString path(const QString& file) const { return dir_.filePath(file); }
 
-  QTemporaryDir dir_;
-  QString error_;
+    QTemporaryDir dir_;
+    QString error_;
 };
 
 }  // namespace korv::mailtest

@@ -117,11 +117,16 @@ void Form1ChooseTest::everyDropTargetTakesTheFirstFile() {
 void Form1ChooseTest::droppedPathsBecomeTitles_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("ordinary") << "/pictures/photo.jpg" << "photo.jpg";
-    QTest::newRow("spaces around the name") << "/pictures/  my photo.jpg  " << "my photo.jpg";
-    QTest::newRow("the root folder") << "/" << "";
-    QTest::newRow("a folder") << "/pictures/summer/" << "";
-    QTest::newRow("no separator at all") << " photo.jpg " << " photo.jpg ";
+    QTest::newRow("ordinary") << "/pictures/photo.jpg"
+                              << "photo.jpg";
+    QTest::newRow("spaces around the name") << "/pictures/  my photo.jpg  "
+                                            << "my photo.jpg";
+    QTest::newRow("the root folder") << "/"
+                                     << "";
+    QTest::newRow("a folder") << "/pictures/summer/"
+                              << "";
+    QTest::newRow("no separator at all") << " photo.jpg "
+                                         << " photo.jpg ";
 }
 
 void Form1ChooseTest::droppedPathsBecomeTitles() {
@@ -155,7 +160,8 @@ void Form1ChooseTest::dropsWithoutLocalFilesChangeNothing() {
     if (kind == "remote") data->setUrls({QUrl("https://example.com/photo.jpg")});
     if (kind == "mixed") data->setUrls({QUrl("https://example.com/photo.jpg"), QUrl::fromLocalFile("/tmp/a.jpg")});
 
-    for (QWidget* target : {static_cast<QWidget*>(f.text1()), f.form->centralWidget(), static_cast<QWidget*>(f.image1())}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(f.text1()), f.form->centralWidget(), static_cast<QWidget*>(f.image1())}) {
         const DropOutcome outcome = DragAndDrop(target, data.get());
         QVERIFY(!outcome.enterAccepted);
         QVERIFY(!outcome.dropAccepted);
@@ -214,7 +220,7 @@ void Form1ChooseTest::filterFindsWhatItNames() {
     QCOMPARE(matches(0), (QStringList{"B.JPG", "a.jpg"}));  // not .jpeg
     QCOMPARE(matches(4), QStringList{"d.tif"});             // not .tiff
     QCOMPARE(matches(5), QStringList{"f.pcd"});
-    QCOMPARE(matches(6).size(), 7);                          // everything, names without a dot too
+    QCOMPARE(matches(6).size(), 7);  // everything, names without a dot too
 }
 
 void Form1ChooseTest::realDialogShowsTheDescriptions() {

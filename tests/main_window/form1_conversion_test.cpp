@@ -131,12 +131,18 @@ void Form1ConversionTest::refusals_data() {
     QTest::addColumn<bool>("chosen");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");  // empty: the conversion runs
-    QTest::newRow("nothing chosen") << false << "k@x" << "画像ファイルを選んでください";
-    QTest::newRow("empty address") << true << "" << "メールアドレスが不正です";
-    QTest::newRow("address without @") << true << "korvelin.example.jp" << "メールアドレスが不正です";
-    QTest::newRow("both: the picture check comes first") << false << "" << "画像ファイルを選んでください";
-    QTest::newRow("a letter and @ pass") << true << "a@" << "";
-    QTest::newRow("@ alone passes") << true << "@" << "";
+    QTest::newRow("nothing chosen") << false << "k@x"
+                                    << "画像ファイルを選んでください";
+    QTest::newRow("empty address") << true << ""
+                                   << "メールアドレスが不正です";
+    QTest::newRow("address without @") << true << "korvelin.example.jp"
+                                       << "メールアドレスが不正です";
+    QTest::newRow("both: the picture check comes first") << false << ""
+                                                         << "画像ファイルを選んでください";
+    QTest::newRow("a letter and @ pass") << true << "a@"
+                                         << "";
+    QTest::newRow("@ alone passes") << true << "@"
+                                    << "";
 }
 
 void Form1ConversionTest::refusals() {
@@ -187,11 +193,16 @@ void Form1ConversionTest::outputBecomesTheWallpaper_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("gif");
-    QTest::newRow("photo.jpg to GIF") << "photo.jpg" << "photo.jpg" << true;
-    QTest::newRow("photo.jpg to JPEG") << "photo.jpg" << "photo.jpg" << false;
-    QTest::newRow("several dots") << "a.b.c.jpg" << "a.b.c.jpg" << true;
-    QTest::newRow("spaces before the name and the dot") << "  beach .png" << "  beach .png" << true;
-    QTest::newRow("no extension") << "snapshot" << "snapshot" << false;
+    QTest::newRow("photo.jpg to GIF") << "photo.jpg"
+                                      << "photo.jpg" << true;
+    QTest::newRow("photo.jpg to JPEG") << "photo.jpg"
+                                       << "photo.jpg" << false;
+    QTest::newRow("several dots") << "a.b.c.jpg"
+                                  << "a.b.c.jpg" << true;
+    QTest::newRow("spaces before the name and the dot") << "  beach .png"
+                                                        << "  beach .png" << true;
+    QTest::newRow("no extension") << "snapshot"
+                                  << "snapshot" << false;
 }
 
 void Form1ConversionTest::outputBecomesTheWallpaper() {
@@ -251,9 +262,12 @@ void Form1ConversionTest::earlierWallpaperConvertedAgain() {
 void Form1ConversionTest::theUsersOwnFilesAreNeverTouched_data() {
     QTest::addColumn<QString>("inAppFolder");  // the picture, lying in the program's folder
     QTest::addColumn<QString>("other");        // another file of the user's there, or empty
-    QTest::newRow("photo.gif in the program's folder, to GIF") << "photo.gif" << "";
-    QTest::newRow("a title that differs from the wallpaper only in case") << "KORVIMAG.gif" << "";
-    QTest::newRow("an unrelated file bearing the output's name") << "" << "photo.gif";
+    QTest::newRow("photo.gif in the program's folder, to GIF") << "photo.gif"
+                                                               << "";
+    QTest::newRow("a title that differs from the wallpaper only in case") << "KORVIMAG.gif"
+                                                                          << "";
+    QTest::newRow("an unrelated file bearing the output's name") << ""
+                                                                 << "photo.gif";
 }
 
 void Form1ConversionTest::theUsersOwnFilesAreNeverTouched() {
@@ -292,20 +306,25 @@ void Form1ConversionTest::theUsersOwnFilesAreNeverTouched() {
 void Form1ConversionTest::failuresAreReportedAndNothingIsLost_data() {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("inMessage");
-    QTest::newRow("component not registered") << "unregistered" << "ZICONVINP.EasyThumbnail.1";
-    QTest::newRow("component reports a reason") << "reason" << "壊れた画像です";
-    QTest::newRow("no output written") << "no output" << "photo.gif";
+    QTest::newRow("component not registered") << "unregistered"
+                                              << "ZICONVINP.EasyThumbnail.1";
+    QTest::newRow("component reports a reason") << "reason"
+                                                << "壊れた画像です";
+    QTest::newRow("no output written") << "no output"
+                                       << "photo.gif";
 }
 
 void Form1ConversionTest::failuresAreReportedAndNothingIsLost() {
     QFETCH(QString, failure);
     QFETCH(QString, inMessage);
     auto converter = std::make_unique<RecordingConverterRegistration>();
-    if (failure == "unregistered") converter.reset();
+    if (failure == "unregistered")
+        converter.reset();
     else if (failure == "reason") {
         converter->log.result = QStringLiteral("壊れた画像です");
         converter->log.writeOutput = false;
-    } else converter->log.writeOutput = false;
+    } else
+        converter->log.writeOutput = false;
 
     Form1Fixture f;
     Settings.MailAddress = "k@x";

@@ -102,10 +102,14 @@ void Form1RealConversionTest::picturesBecomeWallpapers() {
 void Form1RealConversionTest::badFilesGiveAClearMessage_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("what");
-    QTest::newRow("truncated JPEG") << "cut.jpg" << "truncated";
-    QTest::newRow("text named .jpg") << "notes.jpg" << "text";
-    QTest::newRow("decompression bomb") << "bomb.png" << "bomb";
-    QTest::newRow("a dropped folder") << "album" << "folder";
+    QTest::newRow("truncated JPEG") << "cut.jpg"
+                                    << "truncated";
+    QTest::newRow("text named .jpg") << "notes.jpg"
+                                     << "text";
+    QTest::newRow("decompression bomb") << "bomb.png"
+                                        << "bomb";
+    QTest::newRow("a dropped folder") << "album"
+                                      << "folder";
 }
 
 void Form1RealConversionTest::badFilesGiveAClearMessage() {

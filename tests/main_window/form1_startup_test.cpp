@@ -45,10 +45,10 @@ void Form1StartupTest::layoutMatchesTheDesign() {
         QRect rect;
     };
     const Expected controls[] = {
-        {"Label2", TwipsRect(240, 120, 2655, 255)},   {"Text1", TwipsRect(240, 360, 3255, 270)},
-        {"Command2", TwipsRect(3720, 120, 1635, 735)}, {"Label3", TwipsRect(240, 840, 2655, 255)},
-        {"Label1", TwipsRect(240, 1080, 3255, 255)},  {"Command1", TwipsRect(3720, 1080, 1635, 735)},
-        {"Label4", TwipsRect(240, 1560, 1575, 255)},  {"Check1", TwipsRect(2160, 2040, 3375, 255)},
+        {"Label2", TwipsRect(240, 120, 2655, 255)},       {"Text1", TwipsRect(240, 360, 3255, 270)},
+        {"Command2", TwipsRect(3720, 120, 1635, 735)},    {"Label3", TwipsRect(240, 840, 2655, 255)},
+        {"Label1", TwipsRect(240, 1080, 3255, 255)},      {"Command1", TwipsRect(3720, 1080, 1635, 735)},
+        {"Label4", TwipsRect(240, 1560, 1575, 255)},      {"Check1", TwipsRect(2160, 2040, 3375, 255)},
         {"Option1(0)", TwipsRect(2160, 2520, 3015, 255)}, {"Option1(1)", TwipsRect(2160, 2760, 3015, 255)},
         {"Label5", TwipsRect(360, 2640, 1335, 375)},
     };
@@ -135,7 +135,8 @@ void Form1StartupTest::earlierWallpaper_data() {
     QTest::newRow("neither") << QStringList{} << QStringList{} << kNotChosenMarker << false;
     QTest::newRow("gif only") << QStringList{"korvimag.gif"} << QStringList{} << "korvimag.gif" << true;
     QTest::newRow("jpg only") << QStringList{"korvimag.jpg"} << QStringList{} << "korvimag.jpg" << true;
-    QTest::newRow("both: the gif wins") << QStringList{"korvimag.gif", "korvimag.jpg"} << QStringList{} << "korvimag.gif" << true;
+    QTest::newRow("both: the gif wins") << QStringList{"korvimag.gif", "korvimag.jpg"} << QStringList{}
+                                        << "korvimag.gif" << true;
     QTest::newRow("damaged gif") << QStringList{} << QStringList{"korvimag.gif"} << "korvimag.gif" << false;
     QTest::newRow("empty jpg") << QStringList{} << QStringList{"korvimag.jpg"} << "korvimag.jpg" << false;
 }
@@ -147,7 +148,8 @@ void Form1StartupTest::earlierWallpaper() {
     QFETCH(bool, preview);
     Form1Fixture f;
     for (const QString& name : good) WriteTestPicture(f.file(name), 112, 94);
-    for (const QString& name : damaged) WriteBytes(f.file(name), name.endsWith("gif") ? QByteArray("GIF89a\x70\x00") : QByteArray());
+    for (const QString& name : damaged)
+        WriteBytes(f.file(name), name.endsWith("gif") ? QByteArray("GIF89a\x70\x00") : QByteArray());
     f.start();
     QCOMPARE(f.form->SourceTitle, title);
     QCOMPARE(f.form->SourcePath, f.folder.path() + "/" + title);
@@ -217,10 +219,9 @@ void Form1StartupTest::workingFilesFollowAWritableFolder() {
 
 void Form1StartupTest::settingsReachTheControls() {
     Form1Fixture f;
-    WriteBytes(f.file("korvimag.ini"),
-               "IniDataVersion =0\r\nMailAddress    = " + EncodeCp932(QStringLiteral("山田")) +
-                   "@example.jp \r\nFromAddress    =me@x\r\nSMTPAddress    =smtp.x\r\n"
-                   "Form1Check1    =1.5\r\nForm1Option(0) =False\r\n");
+    WriteBytes(f.file("korvimag.ini"), "IniDataVersion =0\r\nMailAddress    = " + EncodeCp932(QStringLiteral("山田")) +
+                                           "@example.jp \r\nFromAddress    =me@x\r\nSMTPAddress    =smtp.x\r\n"
+                                           "Form1Check1    =1.5\r\nForm1Option(0) =False\r\n");
     f.start();
     QCOMPARE(f.text1()->text(), QStringLiteral("山田@example.jp"));
     QCOMPARE(Settings.MailAddress, QStringLiteral("山田@example.jp"));

@@ -55,12 +55,18 @@ void Form1TransferTest::sendsTheWallpaperOfTheChosenType_data() {
     QTest::addColumn<bool>("gif");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("body");
-    QTest::newRow("GIF, Japanese name") << true << "夏の海.png" << "夏の海";
-    QTest::newRow("JPEG, several dots") << false << "my.photo.jpg" << "my.photo";
-    QTest::newRow("spaces before the extension") << true << "beach .png" << "beach";
-    QTest::newRow("only a dot and extension") << true << ".png" << "";
-    QTest::newRow("no dot at all") << false << " snapshot " << "snapshot";
-    QTest::newRow("the earlier wallpaper") << true << "korvimag.gif" << "korvimag";
+    QTest::newRow("GIF, Japanese name") << true << "夏の海.png"
+                                        << "夏の海";
+    QTest::newRow("JPEG, several dots") << false << "my.photo.jpg"
+                                        << "my.photo";
+    QTest::newRow("spaces before the extension") << true << "beach .png"
+                                                 << "beach";
+    QTest::newRow("only a dot and extension") << true << ".png"
+                                              << "";
+    QTest::newRow("no dot at all") << false << " snapshot "
+                                   << "snapshot";
+    QTest::newRow("the earlier wallpaper") << true << "korvimag.gif"
+                                           << "korvimag";
 }
 
 void Form1TransferTest::sendsTheWallpaperOfTheChosenType() {
@@ -161,8 +167,10 @@ void Form1TransferTest::convertThenTransferStopsAtARefusal_data() {
     QTest::addColumn<bool>("chosen");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no picture") << false << "korvelin@example.jp" << "画像ファイルを選んでください";
-    QTest::newRow("address without @") << true << "korvelin.example.jp" << "メールアドレスが不正です";
+    QTest::newRow("no picture") << false << "korvelin@example.jp"
+                                << "画像ファイルを選んでください";
+    QTest::newRow("address without @") << true << "korvelin.example.jp"
+                                       << "メールアドレスが不正です";
 }
 
 void Form1TransferTest::convertThenTransferStopsAtARefusal() {

@@ -17,8 +17,8 @@ namespace korv::testing {
 struct ConverterLog {
     int created = 0;
     QList<QPair<QString, automation::Variant>> properties;  // in the order they were set
-    QStringList calls;                                        // method names, in order
-    QString convertedPath;                                    // the argument of ConvertFiles
+    QStringList calls;                                      // method names, in order
+    QString convertedPath;                                  // the argument of ConvertFiles
     // What ConvertFiles does: by default write the picture it is expected to write.
     bool writeOutput = true;
     QString result;  // returned by ConvertFiles
@@ -71,8 +71,10 @@ public:
         previous_ = automation::registerClass(kProgId, [this] { return std::make_unique<RecordingConverter>(log); });
     }
     ~RecordingConverterRegistration() {
-        if (previous_) automation::registerClass(kProgId, previous_);
-        else automation::unregisterClass(kProgId);
+        if (previous_)
+            automation::registerClass(kProgId, previous_);
+        else
+            automation::unregisterClass(kProgId);
     }
 
 private:

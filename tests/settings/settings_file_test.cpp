@@ -8,7 +8,9 @@ using korv::SettingsFileValues;
 
 namespace {
 
-QByteArray Sjis(const char* utf8) { return korv::EncodeCp932(QString::fromUtf8(utf8)); }
+QByteArray Sjis(const char* utf8) {
+    return korv::EncodeCp932(QString::fromUtf8(utf8));
+}
 
 SettingsFileValues Values(const char* mail, const char* from, const char* smtp, int check, bool option0) {
     SettingsFileValues v;
@@ -33,23 +35,19 @@ struct WriteCase {
 
 TEST(SettingsFile, WritesSixCrLfLinesByteForByte) {
     const WriteCase cases[] = {
-        {"empty settings end each value line right after '='",
-         kStart,
+        {"empty settings end each value line right after '='", kStart,
          "IniDataVersion =0\r\nMailAddress    =\r\nFromAddress    =\r\nSMTPAddress    =\r\n"
          "Form1Check1    =0\r\nForm1Option(0) =True\r\n"},
-        {"ticked, JPEG chosen",
-         Values("k@example.jp", "me@example.jp", "smtp.example.jp", 1, false),
+        {"ticked, JPEG chosen", Values("k@example.jp", "me@example.jp", "smtp.example.jp", 1, false),
          "IniDataVersion =0\r\nMailAddress    =k@example.jp\r\nFromAddress    =me@example.jp\r\n"
          "SMTPAddress    =smtp.example.jp\r\nForm1Check1    =1\r\nForm1Option(0) =False\r\n"},
-        {"greyed",
-         Values("a", "b", "c", 2, true),
+        {"greyed", Values("a", "b", "c", 2, true),
          "IniDataVersion =0\r\nMailAddress    =a\r\nFromAddress    =b\r\nSMTPAddress    =c\r\n"
          "Form1Check1    =2\r\nForm1Option(0) =True\r\n"},
         {"Japanese and half-width katakana in CP932, blanks kept as held",
          Values(" 山田@例え.jp ", "ｺﾙｳﾞｪﾘﾝ", "ﾒｰﾙ　サーバ", 0, true),
-         "IniDataVersion =0\r\nMailAddress    =" + Sjis(" 山田@例え.jp ") + "\r\nFromAddress    =" +
-             Sjis("ｺﾙｳﾞｪﾘﾝ") + "\r\nSMTPAddress    =" + Sjis("ﾒｰﾙ　サーバ") +
-             "\r\nForm1Check1    =0\r\nForm1Option(0) =True\r\n"},
+         "IniDataVersion =0\r\nMailAddress    =" + Sjis(" 山田@例え.jp ") + "\r\nFromAddress    =" + Sjis("ｺﾙｳﾞｪﾘﾝ") +
+             "\r\nSMTPAddress    =" + Sjis("ﾒｰﾙ　サーバ") + "\r\nForm1Check1    =0\r\nForm1Option(0) =True\r\n"},
         {"characters CP932 cannot hold become '?', one each (emoji is a surrogate pair)",
          Values("é😀x〜", "", "", 0, true),
          "IniDataVersion =0\r\nMailAddress    =??x?\r\nFromAddress    =\r\nSMTPAddress    =\r\n"
@@ -80,8 +78,9 @@ struct ReadCase {
 };
 
 TEST(SettingsFile, ReadsByPositionLikeTheProgramAlwaysHas) {
-    const QByteArray rest = "MailAddress    =m@x\r\nFromAddress    =f@x\r\nSMTPAddress    =s\r\n"
-                            "Form1Check1    =1\r\nForm1Option(0) =False\r\n";
+    const QByteArray rest =
+        "MailAddress    =m@x\r\nFromAddress    =f@x\r\nSMTPAddress    =s\r\n"
+        "Form1Check1    =1\r\nForm1Option(0) =False\r\n";
     const SettingsFileValues full = Values("m@x", "f@x", "s", 1, false);
     const ReadCase cases[] = {
         {"version 1 leaves everything at its start", "IniDataVersion =1\r\n" + rest, kStart},
@@ -102,7 +101,8 @@ TEST(SettingsFile, ReadsByPositionLikeTheProgramAlwaysHas) {
          Values("m@x", "f@x", "", 0, true)},
         {"lines after the sixth are never read", "IniDataVersion =0\r\n" + rest + "Extra=1\r\n", full},
         {"CR alone ends a line, a LF right after CR belongs to none",
-         "IniDataVersion =0\rMailAddress    =m@x\r\nFromAddress    =f@x\rSMTPAddress    =s\rForm1Check1    =1\rForm1Option(0) =False",
+         "IniDataVersion =0\rMailAddress    =m@x\r\nFromAddress    =f@x\rSMTPAddress    =s\rForm1Check1    "
+         "=1\rForm1Option(0) =False",
          full},
     };
     for (const auto& c : cases) {
@@ -126,17 +126,17 @@ TEST(SettingsFile, CheckBoxAndOptionLines) {
     // Line 5 rounds halves to even and keeps the start value for anything a check box cannot
     // take; line 6 selects GIF only for the exact text "True".
     const Case cases[] = {
-        {"0", 0, "True", true},     {"1", 1, "False", false}, {"2", 2, "", false},
-        {"0.5", 0, "true", false},  {"1.5", 2, "TRUE", false}, {"2.5", 2, " True", true},
-        {"&H2", 2, "True ", true},  {" 1 ", 1, "Yes", false}, {"x", 0, "True", true},
-        {"", 0, "True", true},      {"3", 0, "True", true},    {"-1", 0, "True", true},
-        {"70000", 0, "True", true}, {"1E10", 0, "True", true}, {"1 e 0", 1, "True", true},
-        {"1.4999", 1, "True", true}, {"&HFFFF", 0, "True", true},
+        {"0", 0, "True", true},      {"1", 1, "False", false},  {"2", 2, "", false},        {"0.5", 0, "true", false},
+        {"1.5", 2, "TRUE", false},   {"2.5", 2, " True", true}, {"&H2", 2, "True ", true},  {" 1 ", 1, "Yes", false},
+        {"x", 0, "True", true},      {"", 0, "True", true},     {"3", 0, "True", true},     {"-1", 0, "True", true},
+        {"70000", 0, "True", true},  {"1E10", 0, "True", true}, {"1 e 0", 1, "True", true}, {"1.4999", 1, "True", true},
+        {"&HFFFF", 0, "True", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("line5='") + c.line5 + "' line6='" + c.line6 + "'");
-        const QByteArray file = QByteArray("IniDataVersion =0\r\nMailAddress    =\r\nFromAddress    =\r\nSMTPAddress    =\r\n") +
-                                "Form1Check1    =" + c.line5 + "\r\nForm1Option(0) =" + c.line6 + "\r\n";
+        const QByteArray file =
+            QByteArray("IniDataVersion =0\r\nMailAddress    =\r\nFromAddress    =\r\nSMTPAddress    =\r\n") +
+            "Form1Check1    =" + c.line5 + "\r\nForm1Option(0) =" + c.line6 + "\r\n";
         const SettingsFileValues read = korv::ParseSettingsFile(file, kStart);
         EXPECT_EQ(read.check1, c.check);
         EXPECT_EQ(read.option0Selected, c.option0);
@@ -149,14 +149,11 @@ TEST(LenientNumber, ReadsTheLeadingNumber) {
         double value;
     };
     const Case cases[] = {
-        {"", 0},          {"abc", 0},        {"12abc", 12},      {" 1 2 3", 123},
-        {"\t-4\n2", -42}, {"+7", 7},         {"1.5", 1.5},       {".5", 0.5},
-        {"-.5", -0.5},    {"1.", 1},         {"1.2.3", 1.2},     {"2E3", 2000},
-        {"2e-1", 0.2},    {"3D2", 300},      {"1E", 1},          {"1E+", 1},
-        {"&H1F", 31},     {"&h1f", 31},      {"&HFFFF", -1},     {"&H8000", -32768},
-        {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&O17", 15},    {"&O8", 0},
-        {"&H", 0},        {"&X1", 0},        {"-", 0},           {".", 0},
-        {"1\r2", 1},      {"1,5", 1},
+        {"", 0},        {"abc", 0},         {"12abc", 12},      {" 1 2 3", 123},    {"\t-4\n2", -42}, {"+7", 7},
+        {"1.5", 1.5},   {".5", 0.5},        {"-.5", -0.5},      {"1.", 1},          {"1.2.3", 1.2},   {"2E3", 2000},
+        {"2e-1", 0.2},  {"3D2", 300},       {"1E", 1},          {"1E+", 1},         {"&H1F", 31},     {"&h1f", 31},
+        {"&HFFFF", -1}, {"&H8000", -32768}, {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&O17", 15},     {"&O8", 0},
+        {"&H", 0},      {"&X1", 0},         {"-", 0},           {".", 0},           {"1\r2", 1},      {"1,5", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

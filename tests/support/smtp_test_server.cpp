@@ -13,137 +13,140 @@ namespace korv::testsupport {
 namespace {
 
 QMap<QString, QString> stringMap(const QJsonObject& object) {
-  QMap<QString, QString> map;
-  for (auto it = object.begin(); it != object.end(); ++it) map.insert(it.key(), it.value().toString());
-  return map;
+    QMap<QString, QString> map;
+    for (auto it = object.begin(); it != object.end(); ++it) map.insert(it.key(), it.value().toString());
+    return map;
 }
 
 QStringList stringList(const QJsonArray& array) {
-  QStringList list;
-  for (const QJsonValue& v : array) list.append(v.toString());
-  return list;
+    QStringList list;
+    for (const QJsonValue& v : array) list.append(v.toString());
+    return list;
 }
 
 ReceivedMail fromJson(const QJsonObject& m) {
-  ReceivedMail mail;
-  const QJsonObject envelope = m[u"envelope"].toObject();
-  mail.envelopeFrom = envelope[u"mail_from"].toString();
-  mail.envelopeTo = stringList(envelope[u"rcpt_tos"].toArray());
-  mail.headers = stringMap(m[u"headers"].toObject());
-  mail.rawHeaders = stringMap(m[u"raw_headers"].toObject());
-  mail.dateEpoch = m[u"date_epoch"].isDouble() ? m[u"date_epoch"].toDouble()
-                                                : std::numeric_limits<double>::quiet_NaN();
-  mail.contentType = m[u"content_type"].toString();
-  mail.defects = stringList(m[u"defects"].toArray());
-  mail.asciiOnly = m[u"raw_ascii_only"].toBool();
-  mail.maxLineLength = m[u"raw_max_line"].toInt();
-  mail.bareLineFeed = m[u"raw_bare_lf"].toBool();
-  const QJsonObject body = m[u"body"].toObject();
-  mail.bodyText = body[u"text"].toString();
-  mail.bodyCharset = body[u"charset"].toString();
-  mail.bodyTransferEncoding = body[u"cte"].toString();
-  for (const QJsonValue& v : m[u"attachments"].toArray()) {
-    const QJsonObject a = v.toObject();
-    mail.attachments.append({a[u"filename"].toString(), a[u"content_type"].toString(),
-                             a[u"disposition"].toString(), a[u"cte"].toString(),
-                             QByteArray::fromBase64(a[u"data_base64"].toString().toLatin1())});
-  }
-  return mail;
+    ReceivedMail mail;
+    const QJsonObject envelope = m[u"envelope"].toObject();
+    mail.envelopeFrom = envelope[u"mail_from"].toString();
+    mail.envelopeTo = stringList(envelope[u"rcpt_tos"].toArray());
+    mail.headers = stringMap(m[u"headers"].toObject());
+    mail.rawHeaders = stringMap(m[u"raw_headers"].toObject());
+    mail.dateEpoch =
+        m[u"date_epoch"].isDouble() ? m[u"date_epoch"].toDouble() : std::numeric_limits<double>::quiet_NaN();
+    mail.contentType = m[u"content_type"].toString();
+    mail.defects = stringList(m[u"defects"].toArray());
+    mail.asciiOnly = m[u"raw_ascii_only"].toBool();
+    mail.maxLineLength = m[u"raw_max_line"].toInt();
+    mail.bareLineFeed = m[u"raw_bare_lf"].toBool();
+    const QJsonObject body = m[u"body"].toObject();
+    mail.bodyText = body[u"text"].toString();
+    mail.bodyCharset = body[u"charset"].toString();
+    mail.bodyTransferEncoding = body[u"cte"].toString();
+    for (const QJsonValue& v : m[u"attachments"].toArray()) {
+        const QJsonObject a = v.toObject();
+        mail.attachments.append({a[u"filename"].toString(), a[u"content_type"].toString(), a[u"disposition"].toString(),
+                                 a[u"cte"].toString(),
+                                 QByteArray::fromBase64(a[u"data_base64"].toString().toLatin1())});
+    }
+    return mail;
 }
 
 }  // namespace
 
-QString debianPython() { return QStringLiteral("/usr/bin/python3"); }
+QString debianPython() {
+    return QStringLiteral("/usr/bin/python3");
+}
 
 QString supportFile(const QString& name) {
-  return QStringLiteral(KORV_TEST_SUPPORT_DIR "/") + name;
+    return QStringLiteral(KORV_TEST_SUPPORT_DIR "/") + name;
 }
 
 SmtpTestServer::SmtpTestServer(Options options) : options_(std::move(options)) {}
 
-SmtpTestServer::~SmtpTestServer() { stop(); }
+SmtpTestServer::~SmtpTestServer() {
+    stop();
+}
 
 bool SmtpTestServer::start() {
-  if (process_) return port_ != 0;
-  if (!store_.isValid()) {
-    error_ = QStringLiteral("no temporary folder: ") + store_.errorString();
-    return false;
-  }
-  QStringList args{supportFile(QStringLiteral("smtp_server.py")), store_.path(),
-                   QStringLiteral("--host"), options_.host};
-  for (const QString& r : options_.rejectRecipients) args << QStringLiteral("--reject-rcpt") << r;
-  if (!options_.startTlsCert.isEmpty())
-    args << QStringLiteral("--starttls") << options_.startTlsCert << options_.startTlsKey;
-  if (options_.requireStartTls) args << QStringLiteral("--require-starttls");
-  if (!options_.implicitTlsCert.isEmpty())
-    args << QStringLiteral("--implicit-tls") << options_.implicitTlsCert << options_.implicitTlsKey;
-  if (options_.silent) args << QStringLiteral("--silent");
-
-  process_ = std::make_unique<QProcess>();
-  process_->start(debianPython(), args);
-  if (!process_->waitForStarted(10'000)) {
-    error_ = QStringLiteral("cannot run %1: %2").arg(debianPython(), process_->errorString());
-    process_.reset();
-    return false;
-  }
-  const QDeadlineTimer deadline(30'000);
-  QByteArray out;
-  while (!deadline.hasExpired()) {
-    if (process_->canReadLine() || process_->waitForReadyRead(int(deadline.remainingTime()))) {
-      out += process_->readLine();
-      if (out.startsWith("PORT ") && out.endsWith('\n')) {
-        port_ = quint16(out.mid(5).trimmed().toUInt());
-        return port_ != 0;
-      }
-      continue;
+    if (process_) return port_ != 0;
+    if (!store_.isValid()) {
+        error_ = QStringLiteral("no temporary folder: ") + store_.errorString();
+        return false;
     }
-    if (process_->state() != QProcess::Running) break;
-  }
-  process_->waitForFinished(1000);
-  error_ = QStringLiteral("SMTP test server did not start: ") +
-           QString::fromUtf8(out + process_->readAllStandardError()).trimmed();
-  stop();
-  return false;
+    QStringList args{supportFile(QStringLiteral("smtp_server.py")), store_.path(), QStringLiteral("--host"),
+                     options_.host};
+    for (const QString& r : options_.rejectRecipients) args << QStringLiteral("--reject-rcpt") << r;
+    if (!options_.startTlsCert.isEmpty())
+        args << QStringLiteral("--starttls") << options_.startTlsCert << options_.startTlsKey;
+    if (options_.requireStartTls) args << QStringLiteral("--require-starttls");
+    if (!options_.implicitTlsCert.isEmpty())
+        args << QStringLiteral("--implicit-tls") << options_.implicitTlsCert << options_.implicitTlsKey;
+    if (options_.silent) args << QStringLiteral("--silent");
+
+    process_ = std::make_unique<QProcess>();
+    process_->start(debianPython(), args);
+    if (!process_->waitForStarted(10'000)) {
+        error_ = QStringLiteral("cannot run %1: %2").arg(debianPython(), process_->errorString());
+        process_.reset();
+        return false;
+    }
+    const QDeadlineTimer deadline(30'000);
+    QByteArray out;
+    while (!deadline.hasExpired()) {
+        if (process_->canReadLine() || process_->waitForReadyRead(int(deadline.remainingTime()))) {
+            out += process_->readLine();
+            if (out.startsWith("PORT ") && out.endsWith('\n')) {
+                port_ = quint16(out.mid(5).trimmed().toUInt());
+                return port_ != 0;
+            }
+            continue;
+        }
+        if (process_->state() != QProcess::Running) break;
+    }
+    process_->waitForFinished(1000);
+    error_ = QStringLiteral("SMTP test server did not start: ") +
+             QString::fromUtf8(out + process_->readAllStandardError()).trimmed();
+    stop();
+    return false;
 }
 
 void SmtpTestServer::stop() {
-  if (!process_) return;
-  // The server ends when its input closes; a stuck one is killed.
-  process_->closeWriteChannel();
-  if (!process_->waitForFinished(10'000)) {
-    process_->kill();
-    process_->waitForFinished(5'000);
-  }
-  process_.reset();
+    if (!process_) return;
+    // The server ends when its input closes; a stuck one is killed.
+    process_->closeWriteChannel();
+    if (!process_->waitForFinished(10'000)) {
+        process_->kill();
+        process_->waitForFinished(5'000);
+    }
+    process_.reset();
 }
 
 QString SmtpTestServer::address() const {
-  return (options_.host.contains(u':') ? u'[' + options_.host + u']' : options_.host) + u':' +
-         QString::number(port_);
+    return (options_.host.contains(u':') ? u'[' + options_.host + u']' : options_.host) + u':' + QString::number(port_);
 }
 
 QList<ReceivedMail> SmtpTestServer::mails() {
-  QProcess reader;
-  reader.start(debianPython(), {supportFile(QStringLiteral("read_mail.py")), store_.path()});
-  if (!reader.waitForFinished(60'000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
-    error_ = QStringLiteral("read_mail.py failed: ") + QString::fromUtf8(reader.readAllStandardError());
-    return {};
-  }
-  QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(reader.readAllStandardOutput(), &parseError);
-  if (!doc.isArray()) {
-    error_ = QStringLiteral("read_mail.py gave no JSON array: ") + parseError.errorString();
-    return {};
-  }
-  QList<ReceivedMail> mails;
-  for (const QJsonValue& v : doc.array()) mails.append(fromJson(v.toObject()));
-  return mails;
+    QProcess reader;
+    reader.start(debianPython(), {supportFile(QStringLiteral("read_mail.py")), store_.path()});
+    if (!reader.waitForFinished(60'000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+        error_ = QStringLiteral("read_mail.py failed: ") + QString::fromUtf8(reader.readAllStandardError());
+        return {};
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(reader.readAllStandardOutput(), &parseError);
+    if (!doc.isArray()) {
+        error_ = QStringLiteral("read_mail.py gave no JSON array: ") + parseError.errorString();
+        return {};
+    }
+    QList<ReceivedMail> mails;
+    for (const QJsonValue& v : doc.array()) mails.append(fromJson(v.toObject()));
+    return mails;
 }
 
 int SmtpTestServer::connectionCount() const {
-  QFile log(store_.filePath(QStringLiteral("connections.log")));
-  if (!log.open(QIODevice::ReadOnly)) return 0;
-  return int(log.readAll().count('\n'));
+    QFile log(store_.filePath(QStringLiteral("connections.log")));
+    if (!log.open(QIODevice::ReadOnly)) return 0;
+    return int(log.readAll().count('\n'));
 }
 
 }  // namespace korv::testsupport

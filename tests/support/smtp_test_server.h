@@ -23,70 +23,70 @@ namespace korv::testsupport {
 
 // One message as the server received it.
 struct ReceivedMail {
-  QString envelopeFrom;     // MAIL FROM
-  QStringList envelopeTo;   // RCPT TO, the accepted ones
-  QMap<QString, QString> headers;     // top-level headers, decoded ("Subject" -> "壁紙")
-  QMap<QString, QString> rawHeaders;  // the same as sent ("Subject" -> "=?ISO-2022-JP?B?…")
-  double dateEpoch = 0;     // the Date header in seconds since 1970; NaN if unreadable
-  QString contentType;      // of the whole message, e.g. "multipart/mixed"
-  QStringList defects;      // what the MIME parser found wrong; empty when well formed
-  bool asciiOnly = false;   // every octet below 0x80
-  int maxLineLength = 0;    // longest line in octets, CRLF not counted
-  bool bareLineFeed = false;  // an LF without its CR somewhere
+    QString envelopeFrom;               // MAIL FROM
+    QStringList envelopeTo;             // RCPT TO, the accepted ones
+    QMap<QString, QString> headers;     // top-level headers, decoded ("Subject" -> "壁紙")
+    QMap<QString, QString> rawHeaders;  // the same as sent ("Subject" -> "=?ISO-2022-JP?B?…")
+    double dateEpoch = 0;               // the Date header in seconds since 1970; NaN if unreadable
+    QString contentType;                // of the whole message, e.g. "multipart/mixed"
+    QStringList defects;                // what the MIME parser found wrong; empty when well formed
+    bool asciiOnly = false;             // every octet below 0x80
+    int maxLineLength = 0;              // longest line in octets, CRLF not counted
+    bool bareLineFeed = false;          // an LF without its CR somewhere
 
-  QString bodyText;         // the text/plain part, decoded, line ends as "\n"
-  QString bodyCharset;      // lower case, e.g. "iso-2022-jp"
-  QString bodyTransferEncoding;
+    QString bodyText;     // the text/plain part, decoded, line ends as "\n"
+    QString bodyCharset;  // lower case, e.g. "iso-2022-jp"
+    QString bodyTransferEncoding;
 
-  struct Attachment {
-    QString fileName;
-    QString contentType;    // e.g. "image/gif"
-    QString disposition;    // "attachment"
-    QString transferEncoding;
-    QByteArray data;        // decoded bytes
-  };
-  QList<Attachment> attachments;
+    struct Attachment {
+        QString fileName;
+        QString contentType;  // e.g. "image/gif"
+        QString disposition;  // "attachment"
+        QString transferEncoding;
+        QByteArray data;  // decoded bytes
+    };
+    QList<Attachment> attachments;
 };
 
 struct SmtpTestServerOptions {
-  QString host = QStringLiteral("127.0.0.1");  // or "::1"
-  QStringList rejectRecipients{};              // answered with "550 5.1.1 user unknown"
-  QString startTlsCert{}, startTlsKey{};       // PEM files: offer STARTTLS
-  bool requireStartTls = false;
-  QString implicitTlsCert{}, implicitTlsKey{}; // PEM files: TLS from the first byte
-  bool silent = false;                         // accept connections, never answer
+    QString host = QStringLiteral("127.0.0.1");  // or "::1"
+    QStringList rejectRecipients{};              // answered with "550 5.1.1 user unknown"
+    QString startTlsCert{}, startTlsKey{};       // PEM files: offer STARTTLS
+    bool requireStartTls = false;
+    QString implicitTlsCert{}, implicitTlsKey{};  // PEM files: TLS from the first byte
+    bool silent = false;                          // accept connections, never answer
 };
 
 class SmtpTestServer {
- public:
-  using Options = SmtpTestServerOptions;
+public:
+    using Options = SmtpTestServerOptions;
 
-  explicit SmtpTestServer(Options options = {});
-  ~SmtpTestServer();  // stops the server
-  SmtpTestServer(const SmtpTestServer&) = delete;
-  SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+    explicit SmtpTestServer(Options options = {});
+    ~SmtpTestServer();  // stops the server
+    SmtpTestServer(const SmtpTestServer&) = delete;
+    SmtpTestServer& operator=(const SmtpTestServer&) = delete;
 
-  // Starts the server and waits until it listens. False, with errorString(), when it
-  // could not (no python3-aiosmtpd, address not available, ...).
-  bool start();
-  void stop();
-  QString errorString() const { return error_; }
+    // Starts the server and waits until it listens. False, with errorString(), when it
+    // could not (no python3-aiosmtpd, address not available, ...).
+    bool start();
+    void stop();
+    QString errorString() const { return error_; }
 
-  quint16 port() const { return port_; }
-  // The server as SendMail takes it: "127.0.0.1:PORT" or "[::1]:PORT".
-  QString address() const;
+    quint16 port() const { return port_; }
+    // The server as SendMail takes it: "127.0.0.1:PORT" or "[::1]:PORT".
+    QString address() const;
 
-  // Every message received so far, oldest first (parsing failures land in errorString()).
-  QList<ReceivedMail> mails();
-  // TCP connections accepted since start().
-  int connectionCount() const;
+    // Every message received so far, oldest first (parsing failures land in errorString()).
+    QList<ReceivedMail> mails();
+    // TCP connections accepted since start().
+    int connectionCount() const;
 
- private:
-  Options options_;
-  QTemporaryDir store_;
-  std::unique_ptr<QProcess> process_;
-  quint16 port_ = 0;
-  QString error_;
+private:
+    Options options_;
+    QTemporaryDir store_;
+    std::unique_ptr<QProcess> process_;
+    quint16 port_ = 0;
+    QString error_;
 };
 
 // Debian's interpreter, which has python3-aiosmtpd (the first python3 on PATH may not).
