@@ -31,16 +31,11 @@ Form2::Form2(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(mainWindow) {
 Form2::~Form2() = default;
 
 void Form2::BuildControls() {
-    auto place = [this](auto* widget, const char* name, const QRect& geometry) {
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(geometry);
-        return widget;
-    };
-    Label1 = place(new QLabel(QStringLiteral("Formのメールアドレス"), this), "Label1", TwipsRect(120, 240, 2055, 255));
-    Text1 = place(new QLineEdit(this), "Text1", TwipsRect(2040, 240, 2655, 270));
-    Label2 = place(new QLabel(QStringLiteral("SMTPサーバ名"), this), "Label2", TwipsRect(120, 720, 2055, 255));
-    Text2 = place(new QLineEdit(this), "Text2", TwipsRect(2040, 720, 2655, 270));
-    Command1 = place(new QPushButton(QStringLiteral("OK"), this), "Command1", TwipsRect(1890, 1200, 1215, 375));
+    Label1 = Place(new QLabel(QStringLiteral("Formのメールアドレス"), this), "Label1", TwipsRect(120, 240, 2055, 255));
+    Text1 = Place(new QLineEdit(this), "Text1", TwipsRect(2040, 240, 2655, 270));
+    Label2 = Place(new QLabel(QStringLiteral("SMTPサーバ名"), this), "Label2", TwipsRect(120, 720, 2055, 255));
+    Text2 = Place(new QLineEdit(this), "Text2", TwipsRect(2040, 720, 2655, 270));
+    Command1 = Place(new QPushButton(QStringLiteral("OK"), this), "Command1", TwipsRect(1890, 1200, 1215, 375));
 
     // Addresses and server names of any length; a long stored value must not be cut short, or
     // OK would take the cut as a change.

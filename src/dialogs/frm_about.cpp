@@ -73,15 +73,9 @@ frmAbout::frmAbout(QWidget* mainWindow)
 frmAbout::~frmAbout() = default;
 
 void frmAbout::BuildControls() {
-    auto place = [this](auto* widget, const char* name, const QRect& geometry) {
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(geometry);
-        return widget;
-    };
-
     // The 32 × 32 icon in a sunken frame two pixels wide that fits round it: 36 × 36 in all. The
     // background is the colour of window contents.
-    picIcon = place(new QLabel(this), "picIcon", QRect(QPoint(Twips(240), Twips(240)), QSize()));
+    picIcon = Place(new QLabel(this), "picIcon", QRect(QPoint(Twips(240), Twips(240)), QSize()));
     picIcon->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     picIcon->setPixmap(ProgramIcon().pixmap(QSize(32, 32)));
     picIcon->setBackgroundRole(QPalette::Base);
@@ -89,9 +83,9 @@ void frmAbout::BuildControls() {
     picIcon->resize(QSize(32, 32) + QSize(2 * picIcon->frameWidth(), 2 * picIcon->frameWidth()));
     picIcon->setFocusPolicy(Qt::TabFocus);
 
-    lblTitle = place(new QLabel(this), "lblTitle", TwipsRect(1050, 240, 2565, 240));
-    lblVersion = place(new QLabel(this), "lblVersion", TwipsRect(3600, 240, 1725, 225));
-    lblDescription = place(new CarriageReturnLabel(this), "lblDescription", TwipsRect(1050, 600, 3885, 1530));
+    lblTitle = Place(new QLabel(this), "lblTitle", TwipsRect(1050, 240, 2565, 240));
+    lblVersion = Place(new QLabel(this), "lblVersion", TwipsRect(3600, 240, 1725, 225));
+    lblDescription = Place(new CarriageReturnLabel(this), "lblDescription", TwipsRect(1050, 600, 3885, 1530));
     lblDescription->setWordWrap(true);
     for (QLabel* label : {lblTitle, lblVersion, lblDescription}) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLabel* label : {lblTitle, lblDescription}) {
@@ -100,7 +94,7 @@ void frmAbout::BuildControls() {
         label->setPalette(black);
     }
 
-    cmdOK = place(new QPushButton(QStringLiteral("OK"), this), "cmdOK", TwipsRect(3600, 2160, 1380, 345));
+    cmdOK = Place(new QPushButton(QStringLiteral("OK"), this), "cmdOK", TwipsRect(3600, 2160, 1380, 345));
     // Both the default button (Enter) and, through QDialog's own Esc handling, the cancel button.
     cmdOK->setDefault(true);
     cmdOK->setFocusPolicy(Qt::StrongFocus);

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QLineEdit;
 class QWidget;
@@ -18,6 +19,14 @@ constexpr int Twips(int twips) {
 }
 inline QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+// Names a control after its role in the window and puts it in its place; returns it.
+template <typename W>
+W* Place(W* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
 }
 
 // The Japanese Gothic face the windows are drawn in, at 9.75 points.

@@ -52,13 +52,6 @@ protected:
     void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
 };
 
-template <typename W>
-W* Place(W* widget, const char* name, const QRect& geometry) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 }  // namespace
 
 Form1::Form1(const QString& programFolder, QWidget* parent) : QMainWindow(parent), sendMail_(&mail::SendMail) {
