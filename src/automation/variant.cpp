@@ -5,53 +5,50 @@ namespace korv::automation {
 QString Variant::kindName(Kind kind) {
     switch (kind) {
         case Kind::Empty:
-            return QStringLiteral("Empty");
+            return QStringLiteral("値なし (Empty)");
         case Kind::Int16:
-            return QStringLiteral("Integer");
+            return QStringLiteral("整数 (Integer)");
         case Kind::Boolean:
-            return QStringLiteral("Boolean");
+            return QStringLiteral("真偽値 (Boolean)");
         case Kind::String:
-            return QStringLiteral("String");
+            return QStringLiteral("文字列 (String)");
         case Kind::StringArray:
-            return QStringLiteral("String()");
+            return QStringLiteral("文字列の配列 (String())");
+        case Kind::ByteArray:
+            return QStringLiteral("バイト列 (Byte())");
     }
     return QString();
 }
 
-void Variant::expect(Kind wanted) const {
-    if (kind() != wanted)
-        throw AutomationError(
-            QStringLiteral("type mismatch: %1 expected, %2 given").arg(kindName(wanted), kindName(kind())));
+Outcome Variant::expect(Kind wanted, const QString& name) const {
+    if (kind() == wanted) return {};
+    return fail(QStringLiteral("「%1」に渡す値の型が違います。%2 が必要ですが、%3 が渡されました。")
+                    .arg(name, kindName(wanted), kindName(kind())));
 }
 
 std::int16_t Variant::toInt16() const {
-    expect(Kind::Int16);
-    return std::get<std::int16_t>(value_);
+    const auto* v = std::get_if<std::int16_t>(&value_);
+    return v ? *v : 0;
 }
 
 bool Variant::toBool() const {
-    expect(Kind::Boolean);
-    return std::get<bool>(value_);
+    const auto* v = std::get_if<bool>(&value_);
+    return v && *v;
 }
 
 QString Variant::toString() const {
-    expect(Kind::String);
-    return std::get<QString>(value_);
+    const auto* v = std::get_if<QString>(&value_);
+    return v ? *v : QString();
 }
 
 QStringList Variant::toStringArray() const {
-    expect(Kind::StringArray);
-    return std::get<StringArrayValue>(value_).items;
+    const auto* v = std::get_if<StringArrayValue>(&value_);
+    return v ? v->items : QStringList();
 }
 
-int Variant::lowerBound() const {
-    expect(Kind::StringArray);
-    return 0;
-}
-
-int Variant::upperBound() const {
-    expect(Kind::StringArray);
-    return static_cast<int>(std::get<StringArrayValue>(value_).items.size()) - 1;
+QByteArray Variant::toByteArray() const {
+    const auto* v = std::get_if<ByteArrayValue>(&value_);
+    return v ? v->bytes : QByteArray();
 }
 
 }  // namespace korv::automation

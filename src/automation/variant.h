@@ -1,31 +1,22 @@
 #pragma once
 
+#include "base/result.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <stdexcept>
 #include <variant>
 
 namespace korv::automation {
 
-// Raised for everything an automation call can get wrong: a class that is not registered, an
-// unknown property or method, a value of the wrong kind, or a method that failed outright.
-class AutomationError : public std::runtime_error {
-public:
-    explicit AutomationError(const QString& reason) : std::runtime_error(reason.toStdString()), reason_(reason) {}
-    const QString& reason() const { return reason_; }
-
-private:
-    QString reason_;
-};
-
 // The value that travels between a caller and an automation object. It holds exactly the kinds
-// the program passes: nothing, a 16-bit integer, a Boolean, a string, or a one-dimensional array
-// of strings whose bounds are 0 and count - 1.
+// the program passes: nothing, a 16-bit integer, a Boolean, a string, a one-dimensional array of
+// strings whose bounds are 0 and count - 1, or an array of bytes (a picture handed back whole).
 class Variant {
 public:
-    enum class Kind { Empty, Int16, Boolean, String, StringArray };
+    enum class Kind { Empty, Int16, Boolean, String, StringArray, ByteArray };
 
     Variant() = default;
     Variant(std::int16_t value) : value_(value) {}
@@ -41,17 +32,30 @@ public:
         v.value_ = StringArrayValue{items};
         return v;
     }
+    static Variant byteArray(const QByteArray& bytes) {
+        Variant v;
+        v.value_ = ByteArrayValue{bytes};
+        return v;
+    }
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
+    bool is(Kind k) const { return kind() == k; }
+    // How a kind is named in the reasons people read, e.g. "整数 (Integer)".
     static QString kindName(Kind kind);
 
-    // Each accessor raises AutomationError when the variant holds another kind.
+    // Each accessor gives the held value when the variant holds that kind, else an empty one
+    // (0, false, ""): ask is() or use expect() first where the kind is not certain.
     std::int16_t toInt16() const;
     bool toBool() const;
     QString toString() const;
     QStringList toStringArray() const;
-    int lowerBound() const;  // arrays only: always 0
-    int upperBound() const;  // arrays only: count - 1
+    QByteArray toByteArray() const;
+    int lowerBound() const { return 0; }                                            // arrays
+    int upperBound() const { return static_cast<int>(toStringArray().size()) - 1; }  // arrays
+
+    // Success when the variant holds `wanted`; otherwise the failure to report for the property
+    // or argument `name`.
+    Outcome expect(Kind wanted, const QString& name) const;
 
     bool operator==(const Variant& other) const { return value_ == other.value_; }
 
@@ -60,8 +64,11 @@ private:
         QStringList items;
         bool operator==(const StringArrayValue&) const = default;
     };
-    std::variant<std::monostate, std::int16_t, bool, QString, StringArrayValue> value_;
-    void expect(Kind wanted) const;
+    struct ByteArrayValue {
+        QByteArray bytes;
+        bool operator==(const ByteArrayValue&) const = default;
+    };
+    std::variant<std::monostate, std::int16_t, bool, QString, StringArrayValue, ByteArrayValue> value_;
 };
 
 }  // namespace korv::automation

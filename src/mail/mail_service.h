@@ -1,0 +1,162 @@
+#pragma once
+
+// The mail module as the program sees it: a shared library, loaded by its file name at the first
+// transfer, that sends one mail with its attachment through an SMTP server, or tries a server
+// without sending anything. libcurl lives inside the module; nothing of it shows here.
+
+#include "base/result.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+
+namespace korv::mail {
+
+inline const QString kMailModuleFile = QStringLiteral("korvimag-mail.so");
+// The module exports `MailService* korvimag_mail_service()` with C linkage: one service that
+// lives as long as the process and may be used from any thread.
+inline constexpr char kMailServiceSymbol[] = "korvimag_mail_service";
+
+// The two addresses are types of their own, so a sender can never be passed where the recipient
+// belongs, or the other way round.
+class RecipientAddress {
+public:
+    explicit RecipientAddress(QString text = {}) : text_(std::move(text)) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+class SenderAddress {
+public:
+    explicit SenderAddress(QString text = {}) : text_(std::move(text)) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// How the connection is protected; the numbers are what the account file stores.
+enum class Security {
+    Auto = 0,      // 自動: STARTTLS when the server offers it
+    StartTls = 1,  // STARTTLS必須: refused when the server does not encrypt
+    Tls = 2,       // SSL/TLS: TLS from the first byte (port 465 unless one is given)
+    None = 3,      // なし: plain, even when STARTTLS is offered
+};
+
+// A server's public key that the user chose to trust although its certificate could not be
+// verified: the SHA-256 of the key (SubjectPublicKeyInfo, DER), for one server name and port.
+struct PinnedKey {
+    QString host;  // as the module reports it in Certificate::host
+    int port = 0;
+    QByteArray sha256;  // 32 bytes
+    bool operator==(const PinnedKey&) const = default;
+};
+
+// Where and as whom to send.
+struct Account {
+    QString server;  // as typed: "host", "host:port", "smtp://host[:port]", "smtps://host[:port]"
+    SenderAddress sender;
+    QString login;  // empty: no login
+    QString password;
+    Security security = Security::Auto;
+    QList<PinnedKey> pinnedKeys;
+};
+
+// What to send.
+struct Mail {
+    RecipientAddress recipient;
+    QString subject;
+    QString body;
+    QString attachmentPath;  // a regular file of at most kMaxAttachmentBytes
+};
+
+inline constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
+
+struct Limits {
+    std::chrono::milliseconds connect{30'000};  // to reach the server and hear its greeting
+    std::chrono::milliseconds total{120'000};   // the whole send, QUIT included
+    QString extraCaFile;                        // PEM trusted besides the system's store (tests)
+};
+
+// The steps a send goes through, as the progress window names them.
+enum class Step { Connecting, Encrypting, LoggingIn, Sending, AwaitingReply };
+
+// Told of each step as it begins; called on the sending thread.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual void stepReached(Step step) = 0;
+};
+
+// Set from any thread to stop a send; the module ends the connection within a fraction of a
+// second and reports Cancelled.
+class Cancellation {
+public:
+    void cancel() { cancelled_.store(true); }
+    bool cancelled() const { return cancelled_.load(); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
+// A server's certificate, as shown to the user before they decide to trust it.
+struct Certificate {
+    QString host;  // the server name and port it was presented for
+    int port = 0;
+    QString subject;
+    QString issuer;
+    QDateTime validFrom;
+    QDateTime validTo;
+    QByteArray publicKeySha256;  // 32 bytes; what a PinnedKey holds
+};
+
+struct MailFailure {
+    enum class Kind {
+        Other,                 // the reason says it all
+        CertificateUntrusted,  // verification failed; `certificate` may be pinned and the send retried
+        CertificateChanged,    // a pinned server showed another key; `certificate` is the new one
+        Cancelled,             // Cancellation::cancel() was called
+    };
+    Kind kind = Kind::Other;
+    QString reason;   // Japanese, a few lines at most, ready for a message box
+    QString details;  // the whole of what the server said and the library's own words
+    std::optional<Certificate> certificate;
+};
+
+using SendResult = Result<void, MailFailure>;
+
+// What 接続テスト found.
+struct ConnectionReport {
+    QString greeting;           // the server's first reply, e.g. "220 mail.example.jp ESMTP"
+    QString tlsVersion;         // e.g. "TLSv1.3"; empty when the connection was not encrypted
+    QStringList loginMethods;   // as the server offered them, e.g. {"PLAIN", "LOGIN"}
+    bool loggedIn = false;      // a login was given and the server accepted it
+    std::optional<Step> failedStep;  // empty when every step succeeded
+    std::optional<MailFailure> failure;
+};
+
+class MailService {
+public:
+    virtual ~MailService() = default;
+
+    // Sends `mail` from account.sender. Everything that can be refused (the server text, the
+    // addresses, the attachment) is refused before connecting.
+    virtual SendResult send(const Account& account, const Mail& mail, const Limits& limits, Progress* progress,
+                            const Cancellation& cancellation) = 0;
+
+    // Connects, greets, encrypts and logs in as the account says, sends no mail and quits.
+    virtual ConnectionReport testConnection(const Account& account, const Limits& limits, Progress* progress,
+                                            const Cancellation& cancellation) = 0;
+};
+
+using MailServiceFunction = MailService*();
+
+}  // namespace korv::mail
