@@ -1,8 +1,13 @@
 #include "automation/module.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <memory>
 
 namespace korv::automation {
 namespace {
@@ -20,12 +25,49 @@ QString loaderReason(const QString& words) {
     return QStringLiteral("読み込めません");
 }
 
+// The folders the system's loader searches for the program's own libraries, in its order: the
+// program's run path ($ORIGIN expanded), LD_LIBRARY_PATH, the system's folders. Only absolute
+// ones: an empty or relative entry (a build tree's run path ends in one) would make the current
+// folder a place modules are loaded from.
+QStringList searchFolders() {
+    QStringList folders;
+    void* program = ::dlopen(nullptr, RTLD_LAZY);
+    if (!program) return folders;
+    Dl_serinfo size{};
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size > 0) {
+        std::unique_ptr<char[]> buffer(new char[size.dls_size]);
+        auto* info = reinterpret_cast<Dl_serinfo*>(buffer.get());
+        *info = size;
+        if (::dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+            for (unsigned i = 0; i < info->dls_cnt; ++i) {
+                const QString folder = QFile::decodeName(info->dls_serpath[i].dls_name);
+                if (folder.startsWith(u'/') && !folders.contains(folder)) folders << folder;
+            }
+    }
+    ::dlclose(program);
+    return folders;
+}
+
+// Where a module named without a folder lies; empty when it is nowhere to be found.
+QString locate(const QString& fileName, QStringList& searched) {
+    if (fileName.contains(u'/')) return fileName;
+    searched = searchFolders();
+    for (const QString& folder : searched) {
+        const QString path = folder + u'/' + fileName;
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return QString();
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Module>> Module::load(const QString& fileName) {
-    // dlopen is called from here, inside the program itself, so that the program's own run path
-    // is searched (a loader called from inside Qt would search Qt's instead).
-    void* handle = ::dlopen(QFile::encodeName(fileName).constData(), RTLD_NOW | RTLD_LOCAL);
+    QStringList searched;
+    const QString path = locate(fileName, searched);
+    if (path.isEmpty())
+        return fail(QStringLiteral("モジュール「%1」を読み込めませんでした: %2").arg(fileName, loaderReason("No such file")),
+                    QStringLiteral("探した場所: %1").arg(searched.join(QStringLiteral(", "))));
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* error = ::dlerror();
         const QString words = QString::fromLocal8Bit(error ? error : "");

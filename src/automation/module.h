@@ -1,9 +1,10 @@
 #pragma once
 
 // Loading a module (a shared library of the program's own) by its file name when it is first
-// needed. The file is looked for the way the system's loader looks for libraries, which for the
-// program means first in the folder its run path names: the build tree's module folder, or
-// lib/korvimag beside an installed program's bin folder.
+// needed. The file is looked for in the folders the system's loader would search for the
+// program's libraries, which means first in the folder the program's run path names: the build
+// tree's module folder, or lib/korvimag beside an installed program's bin folder. Never in the
+// current folder.
 
 #include "base/result.h"
 

@@ -27,7 +27,8 @@ inline constexpr char kMailServiceSymbol[] = "korvimag_mail_service";
 // belongs, or the other way round.
 class RecipientAddress {
 public:
-    explicit RecipientAddress(QString text = {}) : text_(std::move(text)) {}
+    RecipientAddress() = default;
+    explicit RecipientAddress(QString text) : text_(std::move(text)) {}
     const QString& text() const { return text_; }
 
 private:
@@ -36,7 +37,8 @@ private:
 
 class SenderAddress {
 public:
-    explicit SenderAddress(QString text = {}) : text_(std::move(text)) {}
+    SenderAddress() = default;
+    explicit SenderAddress(QString text) : text_(std::move(text)) {}
     const QString& text() const { return text_; }
 
 private:

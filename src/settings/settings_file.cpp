@@ -1,6 +1,6 @@
-// The korvimag.ini format: six CP932 lines of a key padded to 15 characters, "=" and a value.
+#include "settings/settings_file.h"
 
-#include "settings/settings.h"
+#include "base/text.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -26,7 +26,7 @@ const char* const kKeys[6] = {
 // A line ends at CR; a LF right after that CR belongs to no line; a LF alone is an ordinary
 // character. The last line needs no line end. CP932 trail bytes are never CR or LF, so
 // splitting the bytes is safe.
-QList<QByteArray> SplitLines(const QByteArray& data) {
+QList<QByteArray> splitLines(const QByteArray& data) {
     QList<QByteArray> lines;
     qsizetype start = 0;
     while (start < data.size()) {
@@ -43,12 +43,12 @@ QList<QByteArray> SplitLines(const QByteArray& data) {
 }
 
 // The value of a line: what follows its first "=", or the whole line when it has none.
-QString LineValue(const QString& line) {
+QString lineValue(const QString& line) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     return eq < 0 ? line : line.mid(eq + 1);
 }
 
-double FromRadix(const QString& digits, int radix) {
+double fromRadix(const QString& digits, int radix) {
     if (digits.isEmpty()) return 0;
     quint64 value = 0;
     for (QChar c : digits) {
@@ -64,14 +64,7 @@ double FromRadix(const QString& digits, int radix) {
 
 }  // namespace
 
-QString TrimSpaces(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
-    return text.mid(begin, end - begin);
-}
-
-double LenientNumber(QStringView text) {
+double lenientNumber(QStringView text) {
     QString s;
     s.reserve(text.size());
     for (QChar c : text)
@@ -88,7 +81,7 @@ double LenientNumber(QStringView text) {
             if (d < 0 || d >= radix) break;
             digits.append(s.at(i));
         }
-        return FromRadix(digits, radix);
+        return fromRadix(digits, radix);
     }
 
     // Decimal: [sign] digits [. digits] [E|D [sign] digits]
@@ -140,14 +133,14 @@ double LenientNumber(QStringView text) {
     return value;
 }
 
-std::optional<std::int16_t> RoundToInt16(double value) {
+std::optional<std::int16_t> roundToInt16(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     const double rounded = std::nearbyint(value);  // the default mode sends halves to even
     if (rounded < -32768.0 || rounded > 32767.0) return std::nullopt;
     return static_cast<std::int16_t>(rounded);
 }
 
-QByteArray EncodeCp932(const QString& text) {
+QByteArray encodeCp932(QStringView text) {
     QByteArray out;
     out.reserve(text.size() * 2);
     // One character (or surrogate pair) at a time, so each unmappable one is known and becomes
@@ -157,54 +150,56 @@ QByteArray EncodeCp932(const QString& text) {
             (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
         // A fresh encoder each time: the error flag of an ICU-backed encoder survives resetState().
         QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
-        const QByteArray bytes = encoder.encode(QStringView(text).mid(i, len));
+        const QByteArray bytes = encoder.encode(text.mid(i, len));
         out += encoder.hasError() ? QByteArray("?") : bytes;
         i += len;
     }
     return out;
 }
 
-QString DecodeCp932(const QByteArray& bytes) {
+QString decodeCp932(const QByteArray& bytes) {
     QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
 }
 
-QByteArray FormatSettingsFile(const SettingsFileValues& values) {
+QByteArray formatSettingsFile(const SettingsFileValues& values) {
     const QString lines[6] = {
         QStringLiteral("0"),
-        values.settings.MailAddress,
-        values.settings.FromAddress,
-        values.settings.SMTPAddress,
-        QString::number(values.check1),
-        values.option0Selected ? QStringLiteral("True") : QStringLiteral("False"),
+        values.mail.deviceAddress,
+        values.mail.senderAddress,
+        values.mail.smtpServer,
+        QString::number(static_cast<int>(values.choices.settingsDialog)),
+        values.choices.wallpaperKind == WallpaperKind::Gif ? QStringLiteral("True") : QStringLiteral("False"),
     };
     QByteArray out;
     for (int i = 0; i < 6; ++i) {
         out += kKeys[i];
-        out += EncodeCp932(lines[i]);
+        out += encodeCp932(withoutControlCharacters(lines[i]));
         out += "\r\n";
     }
     return out;
 }
 
-SettingsFileValues ParseSettingsFile(const QByteArray& data, const SettingsFileValues& start) {
-    const QList<QByteArray> lines = SplitLines(data);
-    auto value = [&](int index) { return LineValue(DecodeCp932(lines.at(index))); };
+SettingsFileValues parseSettingsFile(const QByteArray& data, const SettingsFileValues& start) {
+    const QList<QByteArray> lines = splitLines(data);
+    auto value = [&](int index) { return lineValue(decodeCp932(lines.at(index))); };
 
-    SettingsFileValues result = start;
     // A file version other than 0 is not ours to read: everything keeps its start value.
-    if (lines.isEmpty() || LenientNumber(value(0)) != 0) return start;
+    if (lines.isEmpty() || lenientNumber(value(0)) != 0) return start;
 
     // A short file keeps what it could read; the rest keep their start values.
-    if (lines.size() > 1) result.settings.MailAddress = TrimSpaces(value(1));
-    if (lines.size() > 2) result.settings.FromAddress = TrimSpaces(value(2));
-    if (lines.size() > 3) result.settings.SMTPAddress = TrimSpaces(value(3));
+    SettingsFileValues result = start;
+    if (lines.size() > 1) result.mail.deviceAddress = trimAsciiSpaces(value(1));
+    if (lines.size() > 2) result.mail.senderAddress = trimAsciiSpaces(value(2));
+    if (lines.size() > 3) result.mail.smtpServer = trimAsciiSpaces(value(3));
     if (lines.size() > 4) {
-        // Only the three states a check box can take; anything else leaves it as it was.
-        const auto state = RoundToInt16(LenientNumber(TrimSpaces(value(4))));
-        if (state && *state >= 0 && *state <= 2) result.check1 = *state;
+        // Only the three states the choice can take; anything else leaves it as it was.
+        const auto state = roundToInt16(lenientNumber(trimAsciiSpaces(value(4))));
+        if (state && *state >= 0 && *state <= 2) result.choices.settingsDialog = SettingsDialogChoice(*state);
     }
-    if (lines.size() > 5) result.option0Selected = TrimSpaces(value(5)) == QLatin1String("True");
+    if (lines.size() > 5)
+        result.choices.wallpaperKind =
+            trimAsciiSpaces(value(5)) == QLatin1String("True") ? WallpaperKind::Gif : WallpaperKind::Jpeg;
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -102,6 +103,12 @@ TEST(Registry, LoadsAModuleWhenTheFirstInstanceIsAsked) {
 
 TEST(Registry, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
     QTemporaryDir folder;
+    // A module of the right name in the current folder is never taken: modules come only from the
+    // program's own folders.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORV_MODULE_DIR "/korvimag-test-module.so"),
+                            folder.filePath("korvimag-planted.so")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
     const QString garbage = folder.filePath("korvimag-broken.so");
     {
         QFile f(garbage);
@@ -116,6 +123,7 @@ TEST(Registry, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
         {folder.filePath("korvimag-gone.so"), "ファイルが見つかりません"},
         {garbage, "壊れています"},
         {"libc.so.6", "korvimag_create_object"},  // loads, but is not one of ours
+        {"korvimag-planted.so", "ファイルが見つかりません"},
     };
     for (const Case& c : cases) {
         Registry registry;
@@ -126,4 +134,5 @@ TEST(Registry, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
         EXPECT_TRUE(object.failure().reason.contains(c.inReason)) << object.failure().reason.toStdString();
         EXPECT_FALSE(registry.warmUp("Test.Class.1").ok());
     }
+    QDir::setCurrent(before);
 }

@@ -1,0 +1,84 @@
+#include "core/pictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korv {
+namespace {
+
+// A wallpaper is a few kilobytes; anything far larger is not one of ours.
+constexpr qint64 kMaxWallpaperBytes = 10 * 1024 * 1024;
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// A complete GIF ends with its trailer byte, a complete JPEG with its end-of-image marker; a file
+// cut short by a full disk or a killed write does not.
+bool endsComplete(const QByteArray& bytes, WallpaperKind kind) {
+    if (kind == WallpaperKind::Gif) return bytes.endsWith('\x3B');
+    return bytes.endsWith("\xFF\xD9");
+}
+
+bool startsAs(const QByteArray& bytes, WallpaperKind kind) {
+    if (kind == WallpaperKind::Gif) return bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
+    return bytes.startsWith("\xFF\xD8\xFF");
+}
+
+}  // namespace
+
+bool isReadableFile(const QString& path) {
+    if (path.isEmpty()) return false;
+    // Opening a folder for reading succeeds here, and opening a pipe could wait for a writer, so
+    // open without blocking and accept only a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+Result<QImage> loadPicture(const QString& path) {
+    if (!isReadableFile(path)) return fail(QStringLiteral("「%1」を開けません。").arg(shown(path)));
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return fail(QStringLiteral("「%1」を画像として読み込めません。").arg(shown(path)), reader.errorString());
+    return image;
+}
+
+Outcome checkWallpaper(const QString& path, WallpaperKind kind) {
+    const QString kindName = kind == WallpaperKind::Gif ? QStringLiteral("GIF") : QStringLiteral("JPEG");
+    const QString again = QStringLiteral("もう一度変換してください。");
+    QFile file(path);
+    if (!isReadableFile(path) || !file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("壁紙ファイル「%1」を読み込めません。").arg(shown(path)) + again);
+    if (file.size() > kMaxWallpaperBytes)
+        return fail(QStringLiteral("壁紙ファイル「%1」は大きすぎるため、壁紙ではありません。").arg(shown(path)) + again);
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) return fail(QStringLiteral("壁紙ファイル「%1」は空です。").arg(shown(path)) + again);
+    if (!startsAs(bytes, kind))
+        return fail(QStringLiteral("壁紙ファイル「%1」は %2 の画像ではありません。").arg(shown(path), kindName) + again);
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, kind == WallpaperKind::Gif ? "gif" : "jpeg");
+    const QImage image = reader.read();
+    if (!endsComplete(bytes, kind) || image.isNull())
+        return fail(QStringLiteral("壁紙ファイル「%1」は途中で切れているか、壊れています。").arg(shown(path)) + again);
+    if (image.width() != kWallpaperWidth || image.height() != kWallpaperHeight)
+        return fail(QStringLiteral("壁紙ファイル「%1」の大きさが %2 × %3 ピクセルで、112 × 94 ではありません。")
+                            .arg(shown(path), QString::number(image.width()), QString::number(image.height())) +
+                        again);
+    return {};
+}
+
+}  // namespace korv

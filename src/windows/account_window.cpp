@@ -1,0 +1,228 @@
+// The mail account window.
+
+#include "windows/account_window.h"
+
+#include "core/session.h"
+#include "windows/progress_window.h"
+#include "windows/prompts.h"
+#include "windows/window_common.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <limits>
+
+namespace korv {
+
+QString certificateQuestion(const mail::MailFailure& failure);  // main_window_transfer.cpp
+
+namespace {
+
+// In the order of ConnectionSecurity.
+const QStringList kSecurityChoices{QStringLiteral("自動 (STARTTLSがあれば使用)"), QStringLiteral("STARTTLS必須"),
+                                   QStringLiteral("SSL/TLS"), QStringLiteral("なし")};
+
+QString stepName(mail::Step step) {
+    switch (step) {
+        case mail::Step::Connecting:
+            return QStringLiteral("接続");
+        case mail::Step::Encrypting:
+            return QStringLiteral("暗号化");
+        case mail::Step::LoggingIn:
+            return QStringLiteral("ログイン");
+        case mail::Step::Sending:
+            return QStringLiteral("送信");
+        case mail::Step::AwaitingReply:
+            return QStringLiteral("応答待ち");
+    }
+    return QString();
+}
+
+// One message with everything the test found.
+QString reportText(const mail::ConnectionReport& report, bool withLogin) {
+    const QString none = QStringLiteral("なし");
+    QString text = QStringLiteral("接続テストの結果\n\n");
+    text += QStringLiteral("サーバーのあいさつ: %1\n").arg(report.greeting.isEmpty() ? none : report.greeting);
+    text += QStringLiteral("暗号化: %1\n").arg(report.tlsVersion.isEmpty() ? QStringLiteral("なし (暗号化されていません)")
+                                                                         : report.tlsVersion);
+    text += QStringLiteral("ログイン方式: %1\n\n")
+                .arg(report.loginMethods.isEmpty() ? none : report.loginMethods.join(u' '));
+    if (report.failure) {
+        text += QStringLiteral("「%1」で失敗しました:\n%2")
+                    .arg(stepName(report.failedStep.value_or(mail::Step::Connecting)), report.failure->reason);
+    } else {
+        text += withLogin ? QStringLiteral("成功しました。ログインできました (メールは送っていません)。")
+                          : QStringLiteral("成功しました (ログインはしていません。メールは送っていません)。");
+    }
+    return text;
+}
+
+}  // namespace
+
+AccountWindow::AccountWindow(Session& session, Prompts& prompts, QWidget* mainWindow)
+    : QWidget(nullptr), session_(session), prompts_(prompts), mainWindow_(mainWindow) {
+    setObjectName(QStringLiteral("accountWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("メールアカウント設定"));
+    setWindowIcon(programIcon());
+    setFont(programFont());
+    // The client area; the frame is the window system's ordinary resizable one, and the controls
+    // keep their places whatever size the user gives the window.
+    resize(twips(4995), twips(4170));
+    buildControls();
+    load();
+}
+
+AccountWindow::~AccountWindow() = default;
+
+void AccountWindow::buildControls() {
+    placeControl(new QLabel(QStringLiteral("Formのメールアドレス"), this), "senderCaption",
+                 twipsRect(120, 240, 2055, 255));
+    senderEdit_ = placeControl(new QLineEdit(this), "senderEdit", twipsRect(2040, 240, 2655, 270));
+    placeControl(new QLabel(QStringLiteral("SMTPサーバ名"), this), "serverCaption", twipsRect(120, 720, 2055, 255));
+    serverEdit_ = placeControl(new QLineEdit(this), "serverEdit", twipsRect(2040, 720, 2655, 270));
+    placeControl(new QLabel(QStringLiteral("ユーザー名"), this), "loginCaption", twipsRect(120, 1200, 2055, 255));
+    loginEdit_ = placeControl(new QLineEdit(this), "loginEdit", twipsRect(2040, 1200, 2655, 270));
+    placeControl(new QLabel(QStringLiteral("パスワード"), this), "passwordCaption", twipsRect(120, 1680, 2055, 255));
+    passwordEdit_ = placeControl(new QLineEdit(this), "passwordEdit", twipsRect(2040, 1680, 2655, 270));
+    passwordNote_ = placeControl(new QLabel(this), "passwordNote", twipsRect(2040, 1965, 2835, 390));
+    placeControl(new QLabel(QStringLiteral("接続の保護"), this), "securityCaption", twipsRect(120, 2400, 2055, 255));
+    securityChoice_ = placeControl(new QComboBox(this), "securityChoice", twipsRect(2040, 2400, 2655, 300));
+    securityWarning_ = placeControl(new QLabel(this), "securityWarning", twipsRect(2040, 2715, 2835, 390));
+    testButton_ =
+        placeControl(new QPushButton(QStringLiteral("接続テスト"), this), "testButton", twipsRect(2040, 3165, 1455, 375));
+    okButton_ = placeControl(new QPushButton(QStringLiteral("OK"), this), "okButton", twipsRect(1890, 3645, 1215, 375));
+
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    securityChoice_->addItems(kSecurityChoices);
+    for (QLabel* note : {passwordNote_, securityWarning_}) {
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QPalette red = note->palette();
+        red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        note->setPalette(red);
+    }
+
+    // Addresses and server names of any length; a long stored value must not be cut short, or
+    // OK would take the cut as a change. Line ends and control characters never get in.
+    for (QLineEdit* box : {senderEdit_, serverEdit_, loginEdit_, passwordEdit_}) {
+        box->setMaxLength(std::numeric_limits<int>::max());
+        if (box != passwordEdit_) box->setValidator(new NoControlCharacters(box));
+    }
+
+    // Labels take no focus; the keyboard goes sender, server, login, password, security, test, OK.
+    for (QWidget* w : std::initializer_list<QWidget*>{okButton_, testButton_, securityChoice_})
+        w->setFocusPolicy(Qt::StrongFocus);
+    okButton_->setAutoDefault(true);  // Enter clicks OK while it has the focus
+    testButton_->setAutoDefault(true);
+    QWidget::setTabOrder(senderEdit_, serverEdit_);
+    QWidget::setTabOrder(serverEdit_, loginEdit_);
+    QWidget::setTabOrder(loginEdit_, passwordEdit_);
+    QWidget::setTabOrder(passwordEdit_, securityChoice_);
+    QWidget::setTabOrder(securityChoice_, testButton_);
+    QWidget::setTabOrder(testButton_, okButton_);
+
+    selectOnFocus_ = new SelectOnFocus(this);
+    for (QLineEdit* box : {senderEdit_, serverEdit_, loginEdit_, passwordEdit_}) selectOnFocus_->add(box);
+
+    connect(passwordEdit_, &QLineEdit::textEdited, this, [this] { passwordTyped_ = true; });
+    connect(securityChoice_, &QComboBox::currentIndexChanged, this, &AccountWindow::showSecurityWarning);
+    connect(okButton_, &QPushButton::clicked, this, &AccountWindow::onOkClicked);
+    connect(testButton_, &QPushButton::clicked, this, &AccountWindow::onTestClicked);
+    connect(&session_.secrets(), &SecretStore::passwordLoaded, this, [this] {
+        // The stored password arrived after the window opened; what the user typed meanwhile wins.
+        if (!passwordTyped_) passwordEdit_->setText(session_.secrets().password());
+        showPasswordNote();
+    });
+    connect(&session_.secrets(), &SecretStore::stateChanged, this, &AccountWindow::showPasswordNote);
+}
+
+void AccountWindow::load() {
+    centreOnScreen(this, mainWindow_);
+    const Session::AccountEdit stored = session_.accountEdit();
+    senderEdit_->setText(stored.senderAddress);
+    serverEdit_->setText(stored.smtpServer);
+    loginEdit_->setText(stored.login);
+    passwordEdit_->setText(stored.password);
+    securityChoice_->setCurrentIndex(static_cast<int>(stored.security));
+    // Whether the desktop's secret store answers is learnt by asking it.
+    session_.secrets().load();
+    showPasswordNote();
+    showSecurityWarning();
+    // The window opens with OK focused, so no box selects anything until the user moves in.
+    okButton_->setFocus();
+    selectOnFocus_->disarm();
+}
+
+void AccountWindow::showPasswordNote() {
+    const bool noStore = session_.secrets().state() == SecretStore::State::Unavailable;
+    passwordNote_->setText(noStore ? QStringLiteral("パスワードを保存できる場所 (キーリング) が見つかりません。"
+                                                    "パスワードは終了するまで覚えておくだけで、保存しません。")
+                                   : QString());
+}
+
+void AccountWindow::showSecurityWarning() {
+    const bool plain = securityChoice_->currentIndex() == static_cast<int>(ConnectionSecurity::None);
+    securityWarning_->setText(plain ? QStringLiteral("暗号化しません。ログインするとパスワードがそのまま送られます。")
+                                    : QString());
+}
+
+bool AccountWindow::selectAllArmed() const {
+    return selectOnFocus_->armed();
+}
+
+void AccountWindow::onOkClicked() {
+    const Session::AccountEdit edit{senderEdit_->text(), serverEdit_->text(), loginEdit_->text(),
+                                    passwordEdit_->text(),
+                                    static_cast<ConnectionSecurity>(securityChoice_->currentIndex())};
+    // When a file cannot be written the user is told; the values stay in the session and go into
+    // the file at the next write that succeeds.
+    if (const Outcome stored = session_.applyAccountEdit(edit); !stored)
+        prompts_.message(this, stored.failure().reason, stored.failure().details);
+    close();
+}
+
+void AccountWindow::onTestClicked() {
+    if (testing_) return;
+    const Session::AccountEdit edit{senderEdit_->text(), serverEdit_->text(), loginEdit_->text(),
+                                    passwordEdit_->text(),
+                                    static_cast<ConnectionSecurity>(securityChoice_->currentIndex())};
+    testButton_->setEnabled(false);
+    testButton_->setText(QStringLiteral("テスト中…"));
+    testing_ = session_.startConnectionTest(edit);
+    connect(testing_.get(), &MailJob::stepReached, this,
+            [this](mail::Step step) { testButton_->setText(ProgressWindow::stepText(step)); });
+    connect(testing_.get(), &MailJob::tested, this, [this, edit](const mail::ConnectionReport& report) {
+        testing_.release()->deleteLater();
+        testButton_->setText(QStringLiteral("接続テスト"));
+        testButton_->setEnabled(true);
+        prompts_.message(this, reportText(report, !edit.login.isEmpty()),
+                         report.failure ? report.failure->details : QString());
+        if (report.failure && report.failure->certificate &&
+            prompts_.ask(this, certificateQuestion(*report.failure), QStringLiteral("信頼する"),
+                         QStringLiteral("信頼しない"))) {
+            if (const Outcome trusted = session_.trustCertificate(*report.failure->certificate); !trusted)
+                prompts_.message(this, trusted.failure().reason, trusted.failure().details);
+            else
+                onTestClicked();  // once more, now with the key trusted
+            return;
+        }
+        emit connectionTested();
+    });
+}
+
+void AccountWindow::closeEvent(QCloseEvent* event) {
+    // Every way of closing ends here: OK, the close box, the window menu, Alt+F4. Unsaved edits go
+    // with the window, and a connection test still running is stopped.
+    event->accept();
+    testing_.reset();
+    if (mainWindow_) {
+        mainWindow_->setEnabled(true);
+        mainWindow_->activateWindow();
+    }
+}
+
+}  // namespace korv

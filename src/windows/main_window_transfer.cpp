@@ -1,0 +1,118 @@
+// The transfer: the wallpaper of the chosen kind is mailed to the device, on a thread of its own,
+// while the window stays alive.
+
+#include "core/session.h"
+#include "windows/input_hold.h"
+#include "windows/main_window.h"
+#include "windows/progress_window.h"
+#include "windows/prompts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+
+namespace korv {
+
+namespace {
+
+// A send that ends within this shows no progress window at all.
+constexpr int kProgressDelayMs = 500;
+
+QString fingerprint(const QByteArray& sha256) {
+    QStringList pairs;
+    for (char byte : sha256) pairs << QStringLiteral("%1").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return pairs.join(u':');
+}
+
+}  // namespace
+
+// Shared with the account window's connection test: the question asked before a server's key is
+// trusted.
+QString certificateQuestion(const mail::MailFailure& failure) {
+    const mail::Certificate& c = *failure.certificate;
+    const QString head =
+        failure.kind == mail::MailFailure::Kind::CertificateChanged
+            ? QStringLiteral("警告: SMTPサーバー %1:%2 の証明書が、以前に信頼したものから変わっています。"
+                             "サーバーが入れ替わったか、通信が横取りされている恐れがあります。")
+            : QStringLiteral("SMTPサーバー %1:%2 の証明書を確認できませんでした。");
+    return head.arg(c.host).arg(c.port) + QStringLiteral("\n\n") +
+           QStringLiteral("発行先: %1\n発行者: %2\n有効期間: %3 から %4 まで\n公開鍵の SHA-256: %5\n\n")
+               .arg(c.subject, c.issuer, QLocale::c().toString(c.validFrom.toLocalTime(), "yyyy-MM-dd HH:mm"),
+                    QLocale::c().toString(c.validTo.toLocalTime(), "yyyy-MM-dd HH:mm"), fingerprint(c.publicKeySha256)) +
+           QStringLiteral("このサーバーについて、この証明書を信頼しますか？");
+}
+
+void MainWindow::onTransferClicked() {
+    if (isSending()) return;
+    transferButton_->setEnabled(false);
+    sentNotice_->hide();
+
+    const Result<mail::Mail> mail = session_.prepareMail();
+    if (!mail) {
+        prompts_.message(this, mail.failure().reason, mail.failure().details);
+        transferButton_->setEnabled(true);
+        emit transferFinished();
+        return;
+    }
+    inputHold_ = std::make_unique<InputHold>(this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    sending_ = session_.startSending(*mail);
+    MailJob* job = sending_.get();
+    connect(job, &MailJob::stepReached, this, [this](mail::Step step) {
+        if (progress_) progress_->showStep(step);
+    });
+    connect(job, &MailJob::sent, this, [this](const mail::SendResult& result) {
+        finishSending();
+        if (result) {
+            sentNotice_->show();
+        } else if (result.failure().kind == mail::MailFailure::Kind::Cancelled) {
+            prompts_.message(this, QStringLiteral("送信を中止しました。メールは送られていません。"));
+        } else if (result.failure().certificate &&
+                   result.failure().kind == mail::MailFailure::Kind::CertificateUntrusted &&
+                   prompts_.ask(this, certificateQuestion(result.failure()), QStringLiteral("信頼する"),
+                                QStringLiteral("信頼しない"))) {
+            // The user trusts this server's key from now on: the send is made again with it.
+            if (const Outcome trusted = session_.trustCertificate(*result.failure().certificate); !trusted)
+                prompts_.message(this, trusted.failure().reason, trusted.failure().details);
+            transferButton_->setEnabled(true);
+            onTransferClicked();
+            return;
+        } else {
+            prompts_.message(this, QStringLiteral("エラー") + result.failure().reason, result.failure().details);
+        }
+        transferButton_->setEnabled(true);
+        emit transferFinished();
+    });
+    // Quick sends show no window at all; a slow one shows where it is and can be stopped.
+    QTimer::singleShot(kProgressDelayMs, job, [this] {
+        if (!isSending() || progress_) return;
+        progress_ = new ProgressWindow(this);
+        connect(progress_, &ProgressWindow::cancelRequested, this, [this] {
+            if (sending_) sending_->cancel();
+        });
+        QApplication::restoreOverrideCursor();
+        progress_->open();
+    });
+}
+
+void MainWindow::finishSending() {
+    if (progress_) {
+        progress_->done(QDialog::Accepted);
+        progress_->deleteLater();
+        progress_ = nullptr;
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    inputHold_.reset();
+    // The job has delivered its answer; its thread has ended or is about to.
+    sending_.release()->deleteLater();
+}
+
+void MainWindow::onConvertAndTransferTriggered() {
+    if (!convert()) return;
+    onTransferClicked();
+}
+
+}  // namespace korv

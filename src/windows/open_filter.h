@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace korv {
+
+// The open dialog's filter as the program has always written it: pairs of description and
+// pattern, all separated by "|".
+inline const QString kOpenDialogFilter = QStringLiteral(
+    "JPEGﾌｧｲﾙ(*.jpg)|*.jpg|BMPﾌｧｲﾙ(*.bmp)|*.bmp|PNGﾌｧｲﾙ(*.png)|*.png|GIFﾌｧｲﾙ(*.gif)|*.gif|"
+    "TIFFﾌｧｲﾙ(*.tif)|*.tif|PhotoCDﾌｧｲﾙ(*.pcd)|*.pcd|すべてのﾌｧｲﾙ(*.*)|*.*");
+
+// The same filter in Qt's "description (patterns);;..." form. File names here are case
+// sensitive, so "*.jpg" becomes "*.[jJ][pP][gG]" to find PHOTO.JPG as well, and "*.*" becomes
+// "*", which also matches names without a dot. The dialog hides the patterns and shows the
+// descriptions as they stand.
+QString qtOpenFilter(const QString& pipeSeparated);
+
+}  // namespace korv

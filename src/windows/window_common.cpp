@@ -1,0 +1,105 @@
+#include "windows/window_common.h"
+
+#include "base/text.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+static void initIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace korv {
+
+QFont programFont(qreal pointSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS PGothic"), QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QIcon programIcon() {
+    initIconResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/korvimag/icon-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QPoint centredTopLeft(const QSize& screen, const QSize& outerWindow) {
+    // In twips, in floating point, as the windows have always done it; back to pixels at the end.
+    const double top = screen.height() * 15.0 / 2 - outerWindow.height() * 15.0 / 2;
+    const double left = screen.width() * 15.0 / 2 - outerWindow.width() * 15.0 / 2;
+    return QPoint(static_cast<int>(std::lround(left / 15)), static_cast<int>(std::lround(top / 15)));
+}
+
+void centreOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    window->move(centredTopLeft(screen->geometry().size(), window->frameGeometry().size()) +
+                 screen->geometry().topLeft());
+}
+
+void centreOnScreen(QWidget* window, const QWidget* framed) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QSize outer = window->frameGeometry().size();
+    if (framed && framed->isVisible() && outer == window->size())
+        outer += framed->frameGeometry().size() - framed->size();
+    window->move(centredTopLeft(screen->geometry().size(), outer) + screen->geometry().topLeft());
+}
+
+void SelectOnFocus::add(QLineEdit* box) {
+    box->installEventFilter(this);
+}
+
+bool SelectOnFocus::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box) return false;
+    switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return false;
+            if (event->type() == QEvent::FocusIn) {
+                // A second arrival while still armed selects all again; it never deletes the text.
+                box->setSelection(0, static_cast<int>(box->text().size()));
+                armed_ = true;
+                // The press that brought the focus would put the cursor where it landed and undo
+                // the selection: select again once the button is up.
+                clickedInto_ = reason == Qt::MouseFocusReason ? box : nullptr;
+            } else {
+                armed_ = false;
+                clickedInto_ = nullptr;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            if (box == clickedInto_) {
+                clickedInto_ = nullptr;
+                if (!box->hasSelectedText()) box->setSelection(0, static_cast<int>(box->text().size()));
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+QValidator::State NoControlCharacters::validate(QString& input, int& position) const {
+    if (!hasControlCharacter(input)) return Acceptable;
+    // Keep the cursor after the same visible characters it followed.
+    position = static_cast<int>(withoutControlCharacters(QStringView(input).first(position)).size());
+    input = withoutControlCharacters(input);
+    return Acceptable;
+}
+
+}  // namespace korv
