@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace korv {
 namespace {
@@ -50,7 +51,8 @@ StartUp Session::startUp() {
         const QString path = folder_.wallpaperFile(kind);
         if (isReadableFile(path)) {
             name = WorkingFolder::wallpaperName(kind);
-            if (auto image = loadPicture(path)) found.earlierWallpaper = *image;  // a damaged one shows nothing
+            if (auto image = loadPicture(path))  // a damaged one shows nothing
+                found.earlierWallpaper = Wallpaper{path, kind, QFileInfo(path).size(), *image};
             break;
         }
     }

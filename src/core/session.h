@@ -46,7 +46,7 @@ struct ConversionHooks {
 
 // What a start-up found.
 struct StartUp {
-    std::optional<QImage> earlierWallpaper;  // the preview, when a wallpaper of an earlier run loads
+    std::optional<Wallpaper> earlierWallpaper;  // the preview, when a wallpaper of an earlier run loads
 };
 
 // One run of the program: the settings, the working folder, the two stored choices, the chosen

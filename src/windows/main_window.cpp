@@ -214,10 +214,7 @@ void MainWindow::startUp() {
     convertButton_->setText(QStringLiteral("　　変換実行\r\n 画像確認のみ"));
     sentNotice_->hide();
 
-    if (found.earlierWallpaper) {
-        previewLabel_->setPixmap(QPixmap::fromImage(*found.earlierWallpaper));
-        previewLabel_->resize(found.earlierWallpaper->size());  // the preview takes its picture's size
-    }
+    if (found.earlierWallpaper) showWallpaper(*found.earlierWallpaper);
     pictureNameLabel_->setText(session_.picture().title);
     selectOnFocus_->disarm();
     convertButton_->setFocus();

@@ -1,29 +1,29 @@
-#include "settings/settings.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using korv::SettingsFileValues;
+using namespace korv;
 
 namespace {
 
-QByteArray Sjis(const char* utf8) {
-    return korv::EncodeCp932(QString::fromUtf8(utf8));
+QByteArray sjis(const char* utf8) {
+    return encodeCp932(QString::fromUtf8(utf8));
 }
 
-SettingsFileValues Values(const char* mail, const char* from, const char* smtp, int check, bool option0) {
+SettingsFileValues values(const char* device, const char* sender, const char* server, int dialog, bool gif) {
     SettingsFileValues v;
-    v.settings.MailAddress = QString::fromUtf8(mail);
-    v.settings.FromAddress = QString::fromUtf8(from);
-    v.settings.SMTPAddress = QString::fromUtf8(smtp);
-    v.check1 = static_cast<std::int16_t>(check);
-    v.option0Selected = option0;
+    v.mail.deviceAddress = QString::fromUtf8(device);
+    v.mail.senderAddress = QString::fromUtf8(sender);
+    v.mail.smtpServer = QString::fromUtf8(server);
+    v.choices.settingsDialog = static_cast<SettingsDialogChoice>(dialog);
+    v.choices.wallpaperKind = gif ? WallpaperKind::Gif : WallpaperKind::Jpeg;
     return v;
 }
 
-// Start values the reader begins from: what the main window holds before reading.
-const SettingsFileValues kStart = Values("", "", "", 0, true);
+// Start values the reader begins from: what the program holds before reading.
+const SettingsFileValues kStart = values("", "", "", 0, true);
 
 }  // namespace
 
@@ -38,37 +38,41 @@ TEST(SettingsFile, WritesSixCrLfLinesByteForByte) {
         {"empty settings end each value line right after '='", kStart,
          "IniDataVersion =0\r\nMailAddress    =\r\nFromAddress    =\r\nSMTPAddress    =\r\n"
          "Form1Check1    =0\r\nForm1Option(0) =True\r\n"},
-        {"ticked, JPEG chosen", Values("k@example.jp", "me@example.jp", "smtp.example.jp", 1, false),
+        {"ticked, JPEG chosen", values("k@example.jp", "me@example.jp", "smtp.example.jp", 1, false),
          "IniDataVersion =0\r\nMailAddress    =k@example.jp\r\nFromAddress    =me@example.jp\r\n"
          "SMTPAddress    =smtp.example.jp\r\nForm1Check1    =1\r\nForm1Option(0) =False\r\n"},
-        {"greyed", Values("a", "b", "c", 2, true),
+        {"greyed", values("a", "b", "c", 2, true),
          "IniDataVersion =0\r\nMailAddress    =a\r\nFromAddress    =b\r\nSMTPAddress    =c\r\n"
          "Form1Check1    =2\r\nForm1Option(0) =True\r\n"},
         {"Japanese and half-width katakana in CP932, blanks kept as held",
-         Values(" 山田@例え.jp ", "ｺﾙｳﾞｪﾘﾝ", "ﾒｰﾙ　サーバ", 0, true),
-         "IniDataVersion =0\r\nMailAddress    =" + Sjis(" 山田@例え.jp ") + "\r\nFromAddress    =" + Sjis("ｺﾙｳﾞｪﾘﾝ") +
-             "\r\nSMTPAddress    =" + Sjis("ﾒｰﾙ　サーバ") + "\r\nForm1Check1    =0\r\nForm1Option(0) =True\r\n"},
+         values(" 山田@例え.jp ", "ｺﾙｳﾞｪﾘﾝ", "ﾒｰﾙ　サーバ", 0, true),
+         "IniDataVersion =0\r\nMailAddress    =" + sjis(" 山田@例え.jp ") + "\r\nFromAddress    =" + sjis("ｺﾙｳﾞｪﾘﾝ") +
+             "\r\nSMTPAddress    =" + sjis("ﾒｰﾙ　サーバ") + "\r\nForm1Check1    =0\r\nForm1Option(0) =True\r\n"},
+        {"a pasted line end or any other control character never reaches the file",
+         values("device@korvelin.example\r\n", "me@\texample.jp", "smtp\x1b.example.jp\n", 0, true),
+         "IniDataVersion =0\r\nMailAddress    =device@korvelin.example\r\nFromAddress    =me@example.jp\r\n"
+         "SMTPAddress    =smtp.example.jp\r\nForm1Check1    =0\r\nForm1Option(0) =True\r\n"},
         {"characters CP932 cannot hold become '?', one each (emoji is a surrogate pair)",
-         Values("é😀x〜", "", "", 0, true),
+         values("é😀x〜", "", "", 0, true),
          "IniDataVersion =0\r\nMailAddress    =??x?\r\nFromAddress    =\r\nSMTPAddress    =\r\n"
          "Form1Check1    =0\r\nForm1Option(0) =True\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(korv::FormatSettingsFile(c.values), c.expected);
+        EXPECT_EQ(formatSettingsFile(c.values), c.expected);
     }
     // Known CP932 bytes, so the Japanese case above is not just the encoder agreeing with itself.
-    EXPECT_EQ(Sjis("山田ｱ～①"), QByteArray("\x8e\x52\x93\x63\xb1\x81\x60\x87\x40"));
+    EXPECT_EQ(sjis("山田ｱ～①"), QByteArray("\x8e\x52\x93\x63\xb1\x81\x60\x87\x40"));
 }
 
 TEST(SettingsFile, ReadingWhatWasWrittenGivesItBackButTheOuterBlanks) {
-    const SettingsFileValues written = Values(" 山田@例え.jp", "a=b@c", "smtp ", 2, false);
-    const SettingsFileValues read = korv::ParseSettingsFile(korv::FormatSettingsFile(written), kStart);
-    EXPECT_EQ(read.settings.MailAddress, QString::fromUtf8("山田@例え.jp"));
-    EXPECT_EQ(read.settings.FromAddress, "a=b@c");
-    EXPECT_EQ(read.settings.SMTPAddress, "smtp");
-    EXPECT_EQ(read.check1, 2);
-    EXPECT_FALSE(read.option0Selected);
+    const SettingsFileValues written = values(" 山田@例え.jp", "a=b@c", "smtp ", 2, false);
+    const SettingsFileValues read = parseSettingsFile(formatSettingsFile(written), kStart);
+    EXPECT_EQ(read.mail.deviceAddress, QString::fromUtf8("山田@例え.jp"));
+    EXPECT_EQ(read.mail.senderAddress, "a=b@c");
+    EXPECT_EQ(read.mail.smtpServer, "smtp");
+    EXPECT_EQ(read.choices.settingsDialog, SettingsDialogChoice::Greyed);
+    EXPECT_EQ(read.choices.wallpaperKind, WallpaperKind::Jpeg);
 }
 
 struct ReadCase {
@@ -81,7 +85,7 @@ TEST(SettingsFile, ReadsByPositionLikeTheProgramAlwaysHas) {
     const QByteArray rest =
         "MailAddress    =m@x\r\nFromAddress    =f@x\r\nSMTPAddress    =s\r\n"
         "Form1Check1    =1\r\nForm1Option(0) =False\r\n";
-    const SettingsFileValues full = Values("m@x", "f@x", "s", 1, false);
+    const SettingsFileValues full = values("m@x", "f@x", "s", 1, false);
     const ReadCase cases[] = {
         {"version 1 leaves everything at its start", "IniDataVersion =1\r\n" + rest, kStart},
         {"version ' 1 ' too", "IniDataVersion = 1 \r\n" + rest, kStart},
@@ -93,12 +97,12 @@ TEST(SettingsFile, ReadsByPositionLikeTheProgramAlwaysHas) {
         {"blanks around values dropped, '=' inside a value kept",
          "IniDataVersion =0\r\nMailAddress    =  a=b@c  \r\nFromAddress    == f \r\nSMTPAddress    =s\r\n"
          "Form1Check1    = 1 \r\nForm1Option(0) = True \r\n",
-         Values("a=b@c", "= f", "s", 1, true)},
+         values("a=b@c", "= f", "s", 1, true)},
         {"LF alone does not end a line: one line, the version, so nothing else is read",
          "IniDataVersion =0\nMailAddress    =m@x\nFromAddress    =f@x\n", kStart},
         {"an empty file changes nothing", "", kStart},
         {"a short file keeps what it read", "IniDataVersion =0\r\nMailAddress    =m@x\r\nFromAddress    =f@x",
-         Values("m@x", "f@x", "", 0, true)},
+         values("m@x", "f@x", "", 0, true)},
         {"lines after the sixth are never read", "IniDataVersion =0\r\n" + rest + "Extra=1\r\n", full},
         {"CR alone ends a line, a LF right after CR belongs to none",
          "IniDataVersion =0\rMailAddress    =m@x\r\nFromAddress    =f@x\rSMTPAddress    =s\rForm1Check1    "
@@ -107,12 +111,12 @@ TEST(SettingsFile, ReadsByPositionLikeTheProgramAlwaysHas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const SettingsFileValues read = korv::ParseSettingsFile(c.file, kStart);
-        EXPECT_EQ(read.settings.MailAddress, c.expected.settings.MailAddress);
-        EXPECT_EQ(read.settings.FromAddress, c.expected.settings.FromAddress);
-        EXPECT_EQ(read.settings.SMTPAddress, c.expected.settings.SMTPAddress);
-        EXPECT_EQ(read.check1, c.expected.check1);
-        EXPECT_EQ(read.option0Selected, c.expected.option0Selected);
+        const SettingsFileValues read = parseSettingsFile(c.file, kStart);
+        EXPECT_EQ(read.mail.deviceAddress, c.expected.mail.deviceAddress);
+        EXPECT_EQ(read.mail.senderAddress, c.expected.mail.senderAddress);
+        EXPECT_EQ(read.mail.smtpServer, c.expected.mail.smtpServer);
+        EXPECT_EQ(read.choices.settingsDialog, c.expected.choices.settingsDialog);
+        EXPECT_EQ(read.choices.wallpaperKind, c.expected.choices.wallpaperKind);
     }
 }
 
@@ -137,9 +141,9 @@ TEST(SettingsFile, CheckBoxAndOptionLines) {
         const QByteArray file =
             QByteArray("IniDataVersion =0\r\nMailAddress    =\r\nFromAddress    =\r\nSMTPAddress    =\r\n") +
             "Form1Check1    =" + c.line5 + "\r\nForm1Option(0) =" + c.line6 + "\r\n";
-        const SettingsFileValues read = korv::ParseSettingsFile(file, kStart);
-        EXPECT_EQ(read.check1, c.check);
-        EXPECT_EQ(read.option0Selected, c.option0);
+        const SettingsFileValues read = parseSettingsFile(file, kStart);
+        EXPECT_EQ(read.choices.settingsDialog, SettingsDialogChoice(c.check));
+        EXPECT_EQ(read.choices.wallpaperKind, c.option0 ? WallpaperKind::Gif : WallpaperKind::Jpeg);
     }
 }
 
@@ -157,22 +161,22 @@ TEST(LenientNumber, ReadsTheLeadingNumber) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_DOUBLE_EQ(korv::LenientNumber(QString::fromUtf8(c.text)), c.value);
+        EXPECT_DOUBLE_EQ(lenientNumber(QString::fromUtf8(c.text)), c.value);
     }
-    EXPECT_TRUE(std::isinf(korv::LenientNumber(u"1E999")));
-    EXPECT_TRUE(std::isinf(korv::LenientNumber(u"&H123456789")));
-    EXPECT_EQ(korv::LenientNumber(u"1E-999"), 0);
+    EXPECT_TRUE(std::isinf(lenientNumber(u"1E999")));
+    EXPECT_TRUE(std::isinf(lenientNumber(u"&H123456789")));
+    EXPECT_EQ(lenientNumber(u"1E-999"), 0);
 }
 
 TEST(RoundToInt16, HalvesGoToEvenAndRangeIsChecked) {
-    EXPECT_EQ(korv::RoundToInt16(0.5), 0);
-    EXPECT_EQ(korv::RoundToInt16(1.5), 2);
-    EXPECT_EQ(korv::RoundToInt16(2.5), 2);
-    EXPECT_EQ(korv::RoundToInt16(-2.5), -2);
-    EXPECT_EQ(korv::RoundToInt16(2.51), 3);
-    EXPECT_EQ(korv::RoundToInt16(32767.4), 32767);
-    EXPECT_EQ(korv::RoundToInt16(-32768.5), -32768);
-    EXPECT_FALSE(korv::RoundToInt16(32767.5));
-    EXPECT_FALSE(korv::RoundToInt16(-32769));
-    EXPECT_FALSE(korv::RoundToInt16(INFINITY));
+    EXPECT_EQ(roundToInt16(0.5), 0);
+    EXPECT_EQ(roundToInt16(1.5), 2);
+    EXPECT_EQ(roundToInt16(2.5), 2);
+    EXPECT_EQ(roundToInt16(-2.5), -2);
+    EXPECT_EQ(roundToInt16(2.51), 3);
+    EXPECT_EQ(roundToInt16(32767.4), 32767);
+    EXPECT_EQ(roundToInt16(-32768.5), -32768);
+    EXPECT_FALSE(roundToInt16(32767.5));
+    EXPECT_FALSE(roundToInt16(-32769));
+    EXPECT_FALSE(roundToInt16(INFINITY));
 }

@@ -1,4 +1,6 @@
-#include "support/test_pictures.h"
+#include "support/pictures.h"
+
+#include "support/files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,18 +10,18 @@
 
 #include <mutex>
 
-namespace korv::testing {
+namespace korv::test {
 namespace {
 
-void InitVips() {
+void initVips() {
     static std::once_flag once;
     std::call_once(once, [] { VIPS_INIT("korvimag-tests"); });
 }
 
 }  // namespace
 
-void WriteTestPicture(const QString& path, int width, int height) {
-    InitVips();
+void writeTestPicture(const QString& path, int width, int height) {
+    initVips();
     using vips::VImage;
     const VImage xy = VImage::xyz(width, height);
     const VImage black = VImage::black(width, height, VImage::option()->set("bands", 3));
@@ -30,22 +32,32 @@ void WriteTestPicture(const QString& path, int width, int height) {
     picture = picture.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     // The format follows the extension; a name without a known one gets a JPEG.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QStringList known{"gif", "jpg", "jpeg", "png", "bmp", "tif", "tiff"};
+    const QStringList known{"gif", "jpg", "jpeg", "png", "bmp", "tif", "tiff", "heic", "avif", "webp", "jxl"};
     const QString format = known.contains(suffix) ? suffix : QStringLiteral("jpg");
     if (format == QLatin1String("bmp")) {
         // libvips writes BMP through ImageMagick.
         picture.magicksave(path.toUtf8().constData(), VImage::option()->set("format", "BMP3"));
         return;
     }
+    if (format == QLatin1String("avif")) {
+        // libvips saves AVIF to memory only when asked for the AV1 coding by name.
+        VipsBlob* blob = picture.heifsave_buffer(
+            VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1));
+        size_t length = 0;
+        const void* data = vips_blob_get(blob, &length);
+        writeBytes(path, QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
+        vips_area_unref(VIPS_AREA(blob));
+        return;
+    }
     void* buffer = nullptr;
     size_t length = 0;
     picture.write_to_buffer(("." + format.toStdString()).c_str(), &buffer, &length);
-    WriteBytes(path, QByteArray(static_cast<const char*>(buffer), static_cast<qsizetype>(length)));
+    writeBytes(path, QByteArray(static_cast<const char*>(buffer), static_cast<qsizetype>(length)));
     g_free(buffer);
 }
 
-PictureSize ReadPictureSize(const QString& path) {
-    InitVips();
+PictureSize readPictureSize(const QString& path) {
+    initVips();
     try {
         vips::VImage image = vips::VImage::new_from_file(path.toUtf8().constData());
         return {image.width(), image.height()};
@@ -54,14 +66,4 @@ PictureSize ReadPictureSize(const QString& path) {
     }
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace korv::testing
+}  // namespace korv::test

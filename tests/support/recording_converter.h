@@ -1,18 +1,23 @@
 #pragma once
 
 // Stands in for the converter component under its ProgID and records every call made to it.
-// Its ConvertFiles writes a real small picture where the component would, so the main window's
+// Its ConvertFiles writes a real small picture where the component would, so the program's
 // handling of the output can be checked on real files.
 
-#include "automation/object.h"
-#include "support/test_pictures.h"
+#include "automation/converter_class.h"
+#include "automation/registry.h"
+#include "base/safe_write.h"
+#include "base/text.h"
+#include "support/files.h"
+#include "support/pictures.h"
 
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <QTemporaryDir>
 
-namespace korv::testing {
+namespace korv::test {
 
 struct ConverterLog {
     int created = 0;
@@ -34,23 +39,26 @@ class RecordingConverter : public automation::Object {
 public:
     explicit RecordingConverter(ConverterLog& log) : log_(log) { ++log_.created; }
 
-    void setProperty(const QString& name, const automation::Variant& value) override {
+    Outcome setProperty(const QString& name, const automation::Variant& value) override {
         log_.properties.append({name, value});
+        return {};
     }
 
-    automation::Variant invoke(const QString& method, QList<automation::Variant>& args) override {
+    Result<automation::Variant> invoke(const QString& method, QList<automation::Variant>& args) override {
         log_.calls << method;
         if (method == QLatin1String("ConvertFiles")) {
             log_.convertedPath = args.at(0).toString();
             if (log_.writeOutput) {
                 // Named after the picture's file name without its extension, in TargetFolder.
-                QString name = QFileInfo(log_.convertedPath).fileName();
-                const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-                if (dot >= 0) name.truncate(dot);
-                name = name.trimmed();
+                const QString name = pictureStem(QFileInfo(log_.convertedPath).fileName());
                 const bool gif = log_.property(QStringLiteral("TargetImageType")).toString() == QLatin1String("gif");
                 const QString folder = log_.property(QStringLiteral("TargetFolder")).toString();
-                WriteTestPicture(folder + QLatin1Char('/') + name + (gif ? ".gif" : ".jpg"), 112, 94);
+                // As the component does: the output replaces the entry of its name, never written
+                // through a link.
+                QTemporaryDir scratch;
+                const QString made = scratch.filePath(gif ? "made.gif" : "made.jpg");
+                writeTestPicture(made, 112, 94);
+                (void)replaceFile(folder + QLatin1Char('/') + name + (gif ? ".gif" : ".jpg"), readBytes(made));
             }
             return automation::Variant(log_.result);
         }
@@ -61,24 +69,19 @@ private:
     ConverterLog& log_;
 };
 
-// Registers the recording converter for the life of the object.
+// Registers the recording converter in a registry for the life of the object.
 class RecordingConverterRegistration {
 public:
-    static inline const QString kProgId = QStringLiteral("ZICONVINP.EasyThumbnail.1");
     ConverterLog log;
 
-    RecordingConverterRegistration() {
-        previous_ = automation::registerClass(kProgId, [this] { return std::make_unique<RecordingConverter>(log); });
+    explicit RecordingConverterRegistration(automation::Registry& registry) : registry_(registry) {
+        registry_.registerFactory(automation::kConverterProgId,
+                                  [this] { return std::make_unique<RecordingConverter>(log); });
     }
-    ~RecordingConverterRegistration() {
-        if (previous_)
-            automation::registerClass(kProgId, previous_);
-        else
-            automation::unregisterClass(kProgId);
-    }
+    ~RecordingConverterRegistration() { registry_.unregister(automation::kConverterProgId); }
 
 private:
-    automation::Factory previous_;
+    automation::Registry& registry_;
 };
 
-}  // namespace korv::testing
+}  // namespace korv::test
