@@ -26,7 +26,9 @@ void SecretStore::setState(State state) {
 void SecretStore::load() {
     if (loading_ || loaded_) return;
     loading_ = true;
-    auto* job = new QKeychain::ReadPasswordJob(kService, this);
+    // The job belongs to no one: the secret store's library may answer after this object is
+    // gone, and a job destroyed before its answer would be written to after its end.
+    auto* job = new QKeychain::ReadPasswordJob(kService);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);  // never a file in the clear
     job->setKey(kKey);
@@ -45,10 +47,9 @@ void SecretStore::store(const QString& password) {
     password_ = password;
     QKeychain::Job* job = nullptr;
     if (password.isEmpty()) {
-        auto* remove = new QKeychain::DeletePasswordJob(kService, this);
-        job = remove;
+        job = new QKeychain::DeletePasswordJob(kService);
     } else {
-        auto* write = new QKeychain::WritePasswordJob(kService, this);
+        auto* write = new QKeychain::WritePasswordJob(kService);
         write->setTextData(password);
         job = write;
     }

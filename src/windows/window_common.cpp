@@ -28,10 +28,13 @@ QFont programFont(qreal pointSize, bool bold) {
 }
 
 QIcon programIcon() {
-    initIconResources();
-    QIcon icon;
-    for (int size : {16, 32, 48, 256})
-        icon.addFile(QStringLiteral(":/korvimag/icon-%1.png").arg(size), QSize(size, size));
+    static const QIcon icon = [] {
+        initIconResources();
+        QIcon made;
+        for (int size : {16, 32, 48, 256})
+            made.addFile(QStringLiteral(":/korvimag/icon-%1.png").arg(size), QSize(size, size));
+        return made;
+    }();
     return icon;
 }
 

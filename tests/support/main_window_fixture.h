@@ -8,6 +8,7 @@
 #include "support/files.h"
 #include "support/recording_prompts.h"
 #include "windows/main_window.h"
+#include "windows/window_common.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -70,6 +73,39 @@ struct MainWindowFixture {
     QRadioButton* gifOption() const { return find<QRadioButton>("gifOption"); }
     QRadioButton* jpegOption() const { return find<QRadioButton>("jpegOption"); }
     QAction* action(const char* name) const { return find<QAction>(name); }
+
+    // Chooses one of the main window's menu commands and returns the window it opened, once that
+    // window is active. The secondary windows have no parent, so the new one is looked for among
+    // the top-level windows.
+    template <typename T>
+    T* openWindow(const char* action, const char* windowName) {
+        const QWidgetList before = QApplication::topLevelWidgets();
+        find<QAction>(action)->trigger();
+        T* opened = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->objectName() == QLatin1String(windowName) && w->isVisible())
+                opened = qobject_cast<T*>(w);
+        if (!opened) qFatal("no new %s open", windowName);
+        QApplication::setActiveWindow(opened);
+        if (!QTest::qWaitForWindowActive(opened)) qWarning("%s did not become active", windowName);
+        return opened;
+    }
+
+    // Whether typing into the main window's address box reaches it.
+    bool mainWindowTakesInput() {
+        const QString before = addressEdit()->text();
+        QTest::keyClicks(addressEdit(), "k");
+        return addressEdit()->text() != before;
+    }
+
+    // Where the shared centring rule puts a window on the screen it is on.
+    static QPoint centred(const QWidget* w) {
+        const QRect screen = w->screen()->geometry();
+        return centredTopLeft(screen.size(), w->frameGeometry().size()) + screen.topLeft();
+    }
+
+    // The window system closing a window: the close box, the window menu's Close, Alt+F4.
+    static void closeByWindowSystem(QWidget* w) { w->windowHandle()->close(); }
 
     QString file(const QString& name) const { return folder.filePath(name); }
     QByteArray settingsBytes() const { return readBytes(file(QStringLiteral("korvimag.ini"))); }

@@ -43,9 +43,11 @@ public:
     std::optional<OpenFileChoice> openFile(QWidget*, const OpenFileRequest& request) override {
         openRequests << request;
         if (openAnswers.empty()) return std::nullopt;
-        auto answer = openAnswers.front();
+        const bool cancelled = !openAnswers.front().has_value();
+        const OpenFileChoice choice = cancelled ? OpenFileChoice{} : *openAnswers.front();
         openAnswers.pop_front();
-        return answer;
+        if (cancelled) return std::nullopt;
+        return choice;
     }
 };
 
