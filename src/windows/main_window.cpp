@@ -181,8 +181,12 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::buildMenus() {
+    // The menus speak Japanese: the Japanese face from the start, rather than a Latin default that
+    // would have to search every font for the katakana.
+    menuBar()->setFont(programFont());
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    fileMenu->setFont(programFont());
     openAction_ = fileMenu->addAction(QStringLiteral("画像ファイルを開く(&O)"), this, &MainWindow::onOpenTriggered);
     openAction_->setObjectName(QStringLiteral("openAction"));
     frameAction_ = fileMenu->addAction(QStringLiteral("画像の範囲を選択(&R)..."), this, &MainWindow::onFrameTriggered);

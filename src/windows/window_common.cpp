@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,9 +20,20 @@ static void initIconResources() {
 namespace korv {
 
 QFont programFont(qreal pointSize, bool bold) {
+    // The proportional Japanese Gothic faces, in the order the windows prefer them. Only those
+    // installed are named: for each missing one the font system would rank every font it knows by
+    // likeness, which costs the start-up more than all the rest of the window's text.
+    static const QStringList families = [] {
+        const QStringList preferred{QStringLiteral("MS PGothic"), QStringLiteral("ＭＳ Ｐゴシック"),
+                                    QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+        const QStringList known = QFontDatabase::families();
+        QStringList installed;
+        for (const QString& family : preferred)
+            if (known.contains(family, Qt::CaseInsensitive)) installed << family;
+        return installed.isEmpty() ? preferred : installed;
+    }();
     QFont font;
-    font.setFamilies({QStringLiteral("MS PGothic"), QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies(families);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +112,12 @@ struct MainWindowFixture {
     QByteArray settingsBytes() const { return readBytes(file(QStringLiteral("korvimag.ini"))); }
     bool previewEmpty() const { return previewLabel()->pixmap().isNull(); }
 };
+
+// Whether a font is drawn in one of the proportional Japanese Gothic faces the windows name.
+inline bool isJapaneseGothic(const QFont& font) {
+    const QString face = QFontInfo(font).family();
+    return QStringList{"MS PGothic", "ＭＳ Ｐゴシック", "IPAPGothic", "IPA Pゴシック", "Noto Sans CJK JP"}.contains(face);
+}
 
 // The names of the controls in the keyboard's tab order, starting from `first`.
 inline QStringList tabOrder(QWidget* first) {

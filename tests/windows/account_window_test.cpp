@@ -114,7 +114,7 @@ void AccountWindowTest::layoutAndLoad() {
         QCOMPARE(control->geometry(), c.rect);
         QCOMPARE(control->property("text").toString(), c.text);
         QCOMPARE(control->font().pointSizeF(), 9.75);
-        QVERIFY2(control->font().families().contains(QStringLiteral("ＭＳ Ｐゴシック")), c.name);
+        QVERIFY2(isJapaneseGothic(control->font()), c.name);
     }
     QCOMPARE(tabOrder(w.senderEdit()), (QStringList{"senderEdit", "serverEdit", "loginEdit", "passwordEdit",
                                                      "securityChoice", "testButton", "okButton"}));

@@ -76,7 +76,7 @@ void MainWindowStartupTest::layoutMatchesTheDesign() {
     QVERIFY(!f.sentNotice()->autoFillBackground());
     QVERIFY(f.sentNotice()->isHidden());
     QCOMPARE(f.addressEdit()->font().pointSizeF(), 9.75);
-    QVERIFY(f.addressEdit()->font().families().contains(QStringLiteral("ＭＳ Ｐゴシック")));
+    QVERIFY(isJapaneseGothic(f.addressEdit()->font()));
     QCOMPARE(f.convertButton()->text(), QStringLiteral("　　変換実行\r\n 画像確認のみ"));
     QCOMPARE(f.transferButton()->text(), QStringLiteral("Korvelinに転送"));
     QVERIFY(f.gifOption()->isChecked());
