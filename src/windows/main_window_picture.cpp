@@ -30,7 +30,7 @@ QString firstDroppedFile(const QMimeData* data) {
 
 void MainWindow::onOpenTriggered() {
     OpenFileRequest request;
-    request.filter = qtOpenFilter(kOpenDialogFilter);
+    request.filter = qtOpenFilter(kOpenDialogFilter + u'|' + kModernPictureFilter);
     request.fileName = QString();  // the name box is empty at every opening
     request.fileMustExist = true;
     const std::optional<OpenFileChoice> choice = prompts_.openFile(this, request);

@@ -10,6 +10,10 @@ inline const QString kOpenDialogFilter = QStringLiteral(
     "JPEGﾌｧｲﾙ(*.jpg)|*.jpg|BMPﾌｧｲﾙ(*.bmp)|*.bmp|PNGﾌｧｲﾙ(*.png)|*.png|GIFﾌｧｲﾙ(*.gif)|*.gif|"
     "TIFFﾌｧｲﾙ(*.tif)|*.tif|PhotoCDﾌｧｲﾙ(*.pcd)|*.pcd|すべてのﾌｧｲﾙ(*.*)|*.*");
 
+// Phone and web formats, offered after the classic ones.
+inline const QString kModernPictureFilter =
+    QStringLiteral("HEIF/AVIF/WebP/JPEG XL (*.heic;*.heif;*.avif;*.webp;*.jxl)|*.heic;*.heif;*.avif;*.webp;*.jxl");
+
 // The same filter in Qt's "description (patterns);;..." form. File names here are case
 // sensitive, so "*.jpg" becomes "*.[jJ][pP][gG]" to find PHOTO.JPG as well, and "*.*" becomes
 // "*", which also matches names without a dot. The dialog hides the patterns and shows the

@@ -201,7 +201,9 @@ void MainWindowChooseTest::openDialogIsSetUpAlike() {
                  QStringLiteral("JPEGﾌｧｲﾙ(*.jpg) (*.[jJ][pP][gG]);;BMPﾌｧｲﾙ(*.bmp) (*.[bB][mM][pP]);;"
                                 "PNGﾌｧｲﾙ(*.png) (*.[pP][nN][gG]);;GIFﾌｧｲﾙ(*.gif) (*.[gG][iI][fF]);;"
                                 "TIFFﾌｧｲﾙ(*.tif) (*.[tT][iI][fF]);;PhotoCDﾌｧｲﾙ(*.pcd) (*.[pP][cC][dD]);;"
-                                "すべてのﾌｧｲﾙ(*.*) (*)"));
+                                "すべてのﾌｧｲﾙ(*.*) (*);;"
+                                "HEIF/AVIF/WebP/JPEG XL (*.heic;*.heif;*.avif;*.webp;*.jxl) (*.[hH][eE][iI][cC] "
+                                "*.[hH][eE][iI][fF] *.[aA][vV][iI][fF] *.[wW][eE][bB][pP] *.[jJ][xX][lL])"));
         QCOMPARE(request.fileName, QString());  // empty at every opening, even after a choice
         QVERIFY(request.fileMustExist);
     }
@@ -209,9 +211,10 @@ void MainWindowChooseTest::openDialogIsSetUpAlike() {
 
 void MainWindowChooseTest::filterFindsWhatItNames() {
     QTemporaryDir dir;
-    for (const char* name : {"a.jpg", "B.JPG", "c.jpeg", "d.tif", "e.tiff", "noextension", "f.pcd"})
+    for (const char* name : {"a.jpg", "B.JPG", "c.jpeg", "d.tif", "e.tiff", "noextension", "f.pcd", "g.HEIC", "h.avif",
+                              "i.webp", "j.jxl", "k.heif"})
         writeBytes(dir.filePath(name), "x");
-    const QStringList filters = qtOpenFilter(kOpenDialogFilter).split(";;");
+    const QStringList filters = qtOpenFilter(kOpenDialogFilter + '|' + kModernPictureFilter).split(";;");
     auto matches = [&](int index) {
         const QString filter = filters.at(index);
         const QString patterns = filter.mid(filter.lastIndexOf('(') + 1).chopped(1);
@@ -220,7 +223,8 @@ void MainWindowChooseTest::filterFindsWhatItNames() {
     QCOMPARE(matches(0), (QStringList{"B.JPG", "a.jpg"}));  // not .jpeg
     QCOMPARE(matches(4), QStringList{"d.tif"});             // not .tiff
     QCOMPARE(matches(5), QStringList{"f.pcd"});
-    QCOMPARE(matches(6).size(), 7);  // everything, names without a dot too
+    QCOMPARE(matches(6).size(), 12);  // everything, names without a dot too
+    QCOMPARE(matches(7), (QStringList{"g.HEIC", "h.avif", "i.webp", "j.jxl", "k.heif"}));
 }
 
 void MainWindowChooseTest::realDialogShowsTheDescriptions() {
@@ -238,7 +242,8 @@ void MainWindowChooseTest::realDialogShowsTheDescriptions() {
     QStringList shown;
     for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
     QCOMPARE(shown, (QStringList{"JPEGﾌｧｲﾙ(*.jpg)", "BMPﾌｧｲﾙ(*.bmp)", "PNGﾌｧｲﾙ(*.png)", "GIFﾌｧｲﾙ(*.gif)",
-                                 "TIFFﾌｧｲﾙ(*.tif)", "PhotoCDﾌｧｲﾙ(*.pcd)", "すべてのﾌｧｲﾙ(*.*)"}));
+                                 "TIFFﾌｧｲﾙ(*.tif)", "PhotoCDﾌｧｲﾙ(*.pcd)", "すべてのﾌｧｲﾙ(*.*)",
+                                 "HEIF/AVIF/WebP/JPEG XL (*.heic;*.heif;*.avif;*.webp;*.jxl)"}));
     QCOMPARE(types->currentIndex(), 0);
     auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(name);
@@ -299,7 +304,7 @@ void MainWindowChooseTest::clickOnTheFileNameOpensTheDialog() {
     f.startShown();
     QTest::mouseClick(f.pictureNameLabel(), Qt::LeftButton);
     QCOMPARE(f.prompts.openRequests.size(), 1);
-    QCOMPARE(f.prompts.openRequests[0].filter, qtOpenFilter(kOpenDialogFilter));
+    QCOMPARE(f.prompts.openRequests[0].filter, qtOpenFilter(kOpenDialogFilter + u'|' + kModernPictureFilter));
 }
 
 QTEST_MAIN(MainWindowChooseTest)
