@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace korv {
@@ -71,7 +72,7 @@ AccountWindow::AccountWindow(Session& session, Prompts& prompts, QWidget* mainWi
     setFont(programFont());
     // The client area; the frame is the window system's ordinary resizable one, and the controls
     // keep their places whatever size the user gives the window.
-    resize(twips(4995), twips(4170));
+    resize(twips(4995), twips(4290));
     buildControls();
     load();
 }
@@ -93,11 +94,17 @@ void AccountWindow::buildControls() {
     securityChoice_ = placeControl(new QComboBox(this), "securityChoice", twipsRect(2040, 2400, 2655, 300));
     securityWarning_ = placeControl(new QLabel(this), "securityWarning", twipsRect(2040, 2715, 2835, 390));
     testButton_ =
-        placeControl(new QPushButton(QStringLiteral("接続テスト"), this), "testButton", twipsRect(2040, 3165, 1455, 375));
-    okButton_ = placeControl(new QPushButton(QStringLiteral("OK"), this), "okButton", twipsRect(1890, 3645, 1215, 375));
+        placeControl(new QPushButton(QStringLiteral("接続テスト"), this), "testButton", twipsRect(3240, 3165, 1455, 375));
+    okButton_ = placeControl(new QPushButton(QStringLiteral("OK"), this), "okButton", twipsRect(1890, 3765, 1215, 375));
 
     passwordEdit_->setEchoMode(QLineEdit::Password);
     securityChoice_->addItems(kSecurityChoices);
+    // The choices are longer than the boxes above are wide: the drop-down, and the window with it,
+    // grow to show them whole.
+    if (securityChoice_->sizeHint().width() > securityChoice_->width()) {
+        securityChoice_->resize(securityChoice_->sizeHint().width(), securityChoice_->height());
+        resize(std::max(width(), securityChoice_->geometry().right() + twips(300)), height());
+    }
     for (QLabel* note : {passwordNote_, securityWarning_}) {
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignLeft | Qt::AlignTop);

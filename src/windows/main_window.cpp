@@ -144,6 +144,8 @@ void MainWindow::buildControls() {
     wallpaperSizeLabel_ = new QLabel(this);
     wallpaperSizeLabel_->setObjectName(QStringLiteral("wallpaperSizeLabel"));
     wallpaperSizeLabel_->setFont(programFont());
+    // As tall empty as with its text, so that the window does not grow at the first conversion.
+    wallpaperSizeLabel_->setMinimumHeight(wallpaperSizeLabel_->fontMetrics().height() + 2);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(wallpaperSizeLabel_);
 

@@ -79,7 +79,11 @@ void AccountWindowTest::layoutAndLoad() {
     const OpenAccountWindow w = openAccountWindow(f);
 
     QCOMPARE(w.window->windowTitle(), QStringLiteral("メールアカウント設定"));
-    QCOMPARE(w.window->size(), QSize(twips(4995), twips(4170)));  // grown to fit the login
+    // Grown to fit the login, the password and how the connection is protected.
+    QCOMPARE(w.window->height(), twips(4290));
+    QVERIFY(w.window->width() >= twips(4995));
+    QVERIFY(w.securityChoice()->width() >= w.securityChoice()->sizeHint().width());
+    QVERIFY(w.window->rect().contains(w.securityChoice()->geometry()));
     QCOMPARE(w.window->pos(), f.centred(w.window));
     QCOMPARE(w.window->windowIcon().cacheKey(), programIcon().cacheKey());
     // A window of its own: no parent, no owner, an ordinary resizable frame with every button.
@@ -105,8 +109,8 @@ void AccountWindowTest::layoutAndLoad() {
         {"passwordCaption", twipsRect(120, 1680, 2055, 255), QStringLiteral("パスワード")},
         {"passwordEdit", twipsRect(2040, 1680, 2655, 270), QString()},
         {"securityCaption", twipsRect(120, 2400, 2055, 255), QStringLiteral("接続の保護")},
-        {"testButton", twipsRect(2040, 3165, 1455, 375), QStringLiteral("接続テスト")},
-        {"okButton", twipsRect(1890, 3645, 1215, 375), QStringLiteral("OK")},
+        {"testButton", twipsRect(3240, 3165, 1455, 375), QStringLiteral("接続テスト")},
+        {"okButton", twipsRect(1890, 3765, 1215, 375), QStringLiteral("OK")},
     };
     for (const auto& c : controls) {
         auto* control = w.window->findChild<QWidget*>(QString::fromLatin1(c.name));
