@@ -1,0 +1,187 @@
+// The framing window, driven as a person would, on real pictures through the real converter.
+
+#include "automation/converter_class.h"
+#include "support/files.h"
+#include "support/main_window_fixture.h"
+#include "windows/framing_window.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace korv;
+using namespace korv::test;
+
+namespace {
+
+// An 800 × 600 photo-like picture: the top-left quarter red, the rest blue.
+QString redCornerPicture(const QTemporaryDir& dir) {
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 200));
+    QPainter(&picture).fillRect(0, 0, 400, 300, QColor(220, 30, 30));
+    const QString path = dir.filePath("corner.jpg");
+    picture.save(path, "JPEG", 92);
+    return path;
+}
+
+// One bright object on a plain dark background, away from the centre.
+QString brightObjectPicture(const QTemporaryDir& dir) {
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(QColor(40, 40, 45));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(255, 220, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(1000, 620), 90, 90);
+    painter.end();
+    const QString path = dir.filePath("object.png");
+    picture.save(path, "PNG");
+    return path;
+}
+
+// Share of the wallpaper's pixels that are clearly red.
+double redShare(const QString& wallpaper) {
+    const QImage image(wallpaper);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.blue() < 110;
+        }
+    return double(red) / (image.width() * image.height());
+}
+
+// Opens the framing window from the menu and does `inside` with it while it waits for the user.
+void withFramingWindow(MainWindowFixture& f, const std::function<void(FramingWindow&)>& inside) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<FramingWindow*>(QApplication::activeModalWidget());
+        if (!window) return;
+        ran = true;
+        inside(*window);
+    });
+    f.action("frameAction")->trigger();
+    QVERIFY2(ran, "the framing window did not open");
+}
+
+}  // namespace
+
+class FramingWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void framedWithTheKeysTheWallpaperShowsThatPart();
+    void centreGivesTodaysFrame();
+    void autoFindsTheBrightObject();
+    void escapeChangesNothing();
+    void aDoubleClickOnThePreviewOpensIt();
+};
+
+void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
+    MainWindowFixture f;
+    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QTemporaryDir pictures;
+    f.window->takeDroppedFile(redCornerPicture(pictures));
+
+    withFramingWindow(f, [&](FramingWindow& w) {
+        QCOMPARE(w.windowTitle(), QStringLiteral("範囲の選択"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.view()));  // the picture has the keys
+        QVERIFY(w.frameGeometry().width() <= 1366 && w.frameGeometry().height() <= 768);
+        // Smaller, then into the top-left corner, where the red is.
+        for (int i = 0; i < 20; ++i) QTest::keyClick(w.view(), Qt::Key_Minus);
+        for (int i = 0; i < 40; ++i) QTest::keyClick(w.view(), Qt::Key_Left, Qt::ShiftModifier);
+        for (int i = 0; i < 40; ++i) QTest::keyClick(w.view(), Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(w.view()->frame().topLeft(), QPointF(0, 0));  // the frame never leaves the picture
+        QVERIFY(w.view()->frame().width() < w.view()->width() / 2);
+        QTest::keyClick(w.view(), Qt::Key_Return);  // OK
+    });
+    QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("; ")));
+    QVERIFY(f.session->frame().has_value());
+    QVERIFY2(redShare(f.file("korvimag.gif")) > 0.9, "the framed corner is red");
+    // The frame stays with the picture: 変換実行 uses it as well.
+    QFile::remove(f.file("korvimag.gif"));
+    f.window->onConvertClicked();
+    QVERIFY(redShare(f.file("korvimag.gif")) > 0.9);
+}
+
+void FramingWindowTest::centreGivesTodaysFrame() {
+    MainWindowFixture f;
+    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QTemporaryDir pictures;
+    const QString picture = redCornerPicture(pictures);
+    f.window->takeDroppedFile(picture);
+    f.window->onConvertClicked();  // today's conversion, unframed
+    QVERIFY(redShare(f.file("korvimag.gif")) < 0.5);
+
+    withFramingWindow(f, [&](FramingWindow& w) {
+        for (int i = 0; i < 10; ++i) QTest::keyClick(w.view(), Qt::Key_Minus);
+        QTest::mouseClick(w.findChild<QPushButton*>("centreButton"), Qt::LeftButton);
+        QCOMPARE(w.view()->frame(), w.view()->centredFrame());
+        QTest::mouseClick(w.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    });
+    QVERIFY(redShare(f.file("korvimag.gif")) < 0.5);
+    QCOMPARE(QImage(f.file("korvimag.gif")).size(), QSize(112, 94));
+}
+
+void FramingWindowTest::autoFindsTheBrightObject() {
+    MainWindowFixture f;
+    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QTemporaryDir pictures;
+    f.window->takeDroppedFile(brightObjectPicture(pictures));
+    QRectF chosen;
+    withFramingWindow(f, [&](FramingWindow& w) {
+        QTest::mouseClick(w.findChild<QPushButton*>("autoButton"), Qt::LeftButton);
+        chosen = w.frameFraction();
+        QTest::keyClick(w.view(), Qt::Key_Return);
+    });
+    QVERIFY2(chosen.contains(QPointF(1000.0 / 1200, 620.0 / 800)),
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(chosen.x()).arg(chosen.y()).arg(chosen.width()).arg(chosen.height())));
+    QVERIFY(QFile::exists(f.file("korvimag.gif")));
+}
+
+void FramingWindowTest::escapeChangesNothing() {
+    MainWindowFixture f;
+    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QTemporaryDir pictures;
+    f.window->takeDroppedFile(redCornerPicture(pictures));
+    withFramingWindow(f, [&](FramingWindow& w) {
+        for (int i = 0; i < 10; ++i) QTest::keyClick(w.view(), Qt::Key_Minus);
+        QTest::keyClick(w.view(), Qt::Key_Escape);
+    });
+    QVERIFY(!f.session->frame().has_value());
+    QVERIFY(!QFile::exists(f.file("korvimag.gif")));
+    QVERIFY(f.prompts.messages.isEmpty());
+}
+
+void FramingWindowTest::aDoubleClickOnThePreviewOpensIt() {
+    MainWindowFixture f;
+    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QTemporaryDir pictures;
+    f.window->takeDroppedFile(redCornerPicture(pictures));
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* w = qobject_cast<FramingWindow*>(QApplication::activeModalWidget())) {
+            opened = true;
+            w->reject();
+        }
+    });
+    QTest::mouseDClick(f.previewLabel(), Qt::LeftButton);
+    QVERIFY(opened);
+}
+
+QTEST_MAIN(FramingWindowTest)
+#include "framing_window_test.moc"
