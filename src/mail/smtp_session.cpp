@@ -24,8 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Stop = SessionOutcome::Stop;
 
-// How often the watchdog looks at the cancellation and the clock.
-constexpr auto kWatchInterval = std::chrono::milliseconds(10);
+// How often the watchdog looks at the cancellation (a flag, nothing to wait on) and the clock:
+// a cancel takes effect within about this long, for some hundreds of cheap wake-ups a second
+// while a send lasts.
+constexpr auto kWatchInterval = std::chrono::milliseconds(2);
 // libcurl's own time limits only back ours up; they must never be the ones that end a send.
 constexpr auto kCurlLimitMargin = std::chrono::seconds(5);
 
