@@ -41,13 +41,6 @@ QString Reply::summary() const {
     return (QString::number(code) + u' ' + shown.join(u' ')).trimmed();
 }
 
-QString Reply::whole() const {
-    QStringList out;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        out.append(code ? QString::number(code) + (i + 1 < lines.size() ? u'-' : u' ') + lines[i] : lines[i]);
-    return out.join(u'\n');
-}
-
 QString Dialogue::commandSent(QByteArrayView line) {
     line = withoutLineEnd(line);
     if (inLogin_) {

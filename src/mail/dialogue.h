@@ -19,8 +19,6 @@ struct Reply {
     // As a reason quotes it: the code and the first few lines, then "…" when there are more, so
     // that a reply of hundreds of lines still makes a message box of reasonable size.
     QString summary() const;
-    // Every line, for the details.
-    QString whole() const;
 };
 
 class Dialogue {
