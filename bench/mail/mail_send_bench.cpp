@@ -1,37 +1,37 @@
-// Time to mail a wallpaper to an SMTP server, one SendMail at a time.
+// Time to mail a wallpaper through the mail module, loaded by file name as the program loads
+// it at its first transfer, then one send after another in the same process.
 //
-//   mail_send_bench --server 127.0.0.1:PORT --attachment korvimag.gif [--runs N]
-//       sends N mails (default 20) and prints each time and the median, in milliseconds
-//   mail_send_bench --attachment korvimag.gif --write-eml message.eml
-//       writes the message SendMail would send, for comparing with other SMTP clients
+//   mail_send_bench --server HOST:PORT --attachment korvimag.gif [--runs N]
+//                   [--login USER --password PASSWORD] [--security auto|starttls|tls|none] [--ca CA.pem]
 //
-// bench/mail/measure.sh runs both against a local test server, next to the curl command.
+// Prints, in milliseconds: loading korvimag-mail.so, the first send, and the median of N sends
+// (default 20; 0 for the first alone) after it. --ca trusts that PEM file besides the system's store (for a local
+// server's test CA).
+//
+// bench/mail/measure.sh runs it against a local server with STARTTLS and a login, next to
+// `curl --ssl-reqd --user … --upload-file` of the very message the module sent.
 
-#include "mail/message.h"
-#include "mail/send_mail.h"
+#include "bench_common.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QString>
-#include <QStringList>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-const QString kRecipient = QStringLiteral("device@korvelin.example");
-const QString kSender = QStringLiteral("me@example.jp");
-const QString kSubject = QStringLiteral("Korvelin Wallpaper");
-const QString kBody = QStringLiteral("夏の海");
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 int usage() {
     std::fprintf(stderr,
                  "usage: mail_send_bench --server HOST:PORT --attachment FILE [--runs N]\n"
-                 "       mail_send_bench --attachment FILE --write-eml OUT\n");
+                 "                       [--login USER --password PASSWORD] [--security auto|starttls|tls|none] "
+                 "[--ca CA.pem]\n");
     return 2;
 }
 
@@ -39,46 +39,30 @@ int usage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString server, attachment, eml;
-    int runs = 20;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--server")
-            server = args[i + 1];
-        else if (args[i] == u"--attachment")
-            attachment = args[i + 1];
-        else if (args[i] == u"--write-eml")
-            eml = args[i + 1];
-        else if (args[i] == u"--runs")
-            runs = args[i + 1].toInt();
-        else
-            return usage();
-    }
-    if (attachment.isEmpty() || (server.isEmpty() && eml.isEmpty()) || runs < 1) return usage();
+    const auto options = korv::bench::parseMailOptions(app.arguments());
+    if (!options) return usage();
 
-    if (!eml.isEmpty()) {
-        QFile in(attachment), out(eml);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return usage();
-        out.write(korv::mail::detail::composeMessage({kSender.toLatin1(), kRecipient.toLatin1(), kSubject, kBody,
-                                                      QFileInfo(attachment).fileName(), in.readAll()}));
-        return 0;
-    }
+    const Clock::time_point loading = Clock::now();
+    korv::mail::MailService* service = korv::bench::loadMailService();
+    if (!service) return 1;
+    const double loadMs = msSince(loading);
 
+    const korv::mail::Mail mail{korv::mail::RecipientAddress(QStringLiteral("device@korvelin.example")),
+                                QStringLiteral("Korvelin Wallpaper"), QStringLiteral("夏の海"), options->attachment};
     std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const QString reason = korv::mail::SendMail(server, kRecipient, kSender, kSubject, kBody, attachment);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (!reason.isEmpty()) {
-            std::fprintf(stderr, "send %d failed: %s\n", i + 1, qPrintable(reason));
+    for (int i = 0; i <= options->runs; ++i) {
+        const Clock::time_point start = Clock::now();
+        const auto result = service->send(options->account, mail, options->limits, nullptr, korv::mail::Cancellation());
+        if (!result) {
+            std::fprintf(stderr, "send %d failed: %s\n", i + 1, qPrintable(result.failure().reason));
             return 1;
         }
-        ms.push_back(took.count());
+        ms.push_back(msSince(start));
     }
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = runs % 2 ? sorted[runs / 2] : (sorted[runs / 2 - 1] + sorted[runs / 2]) / 2;
-    std::printf("SendMail in one process: %d sends, median %.2f ms (min %.2f, max %.2f)\n", runs, median,
-                sorted.front(), sorted.back());
+    const double first = ms.front();
+    ms.erase(ms.begin());
+    std::printf("loading %s: %.2f ms; first send: %.2f ms", qPrintable(korv::mail::kMailModuleFile), loadMs, first);
+    if (!ms.empty()) std::printf("; %d sends after it: %s", options->runs, qPrintable(korv::bench::summary(ms)));
+    std::printf("\n");
     return 0;
 }

@@ -55,37 +55,50 @@ enum class Security {
 
 // A server's public key that the user chose to trust although its certificate could not be
 // verified: the SHA-256 of the key (SubjectPublicKeyInfo, DER), for one server name and port.
+//
+// With a pin for the server being connected to, that key alone decides, in place of the CA
+// chain: the certificate's issuer, the names it holds and its dates are not looked at, since a
+// self-signed certificate (the usual reason for a pin) rarely names the server the way the
+// account does, and what the user accepted was the key. The pin is used only for the name and
+// port it was made for (the name compared without regard to case, in the ASCII form the module
+// reports), so it can never vouch for another server. A server that shows any other key, even
+// one a trusted CA signed, is refused as CertificateChanged.
 struct PinnedKey {
-    QString host;  // as the module reports it in Certificate::host
+    QString host{};  // as the module reports it in Certificate::host
     int port = 0;
-    QByteArray sha256;  // 32 bytes
+    QByteArray sha256{};  // 32 bytes
     bool operator==(const PinnedKey&) const = default;
 };
 
-// Where and as whom to send.
+// Where and as whom to send. How `server` and `security` combine: 自動 follows the text
+// ("smtps://…" or a bare "host:465" is TLS from the first byte, anything else STARTTLS when the
+// server offers it); the other choices decide alone, and a scheme that says the opposite of the
+// choice is refused before connecting. A password goes only over an encrypted connection unless
+// the security is None: with 自動 and a login, a server without STARTTLS is refused.
 struct Account {
-    QString server;  // as typed: "host", "host:port", "smtp://host[:port]", "smtps://host[:port]"
-    SenderAddress sender;
-    QString login;  // empty: no login
-    QString password;
+    QString server{};  // as typed: "host", "host:port", "smtp://host[:port]", "smtps://host[:port]"
+    SenderAddress sender{};
+    QString login{};  // empty: no login
+    QString password{};
     Security security = Security::Auto;
-    QList<PinnedKey> pinnedKeys;
+    QList<PinnedKey> pinnedKeys{};
 };
 
 // What to send.
 struct Mail {
-    RecipientAddress recipient;
-    QString subject;
-    QString body;
-    QString attachmentPath;  // a regular file of at most kMaxAttachmentBytes
+    RecipientAddress recipient{};
+    QString subject{};
+    QString body{};
+    QString attachmentPath{};  // a regular file of at most kMaxAttachmentBytes
 };
 
 inline constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
 
+// A limit of zero or less is taken as its default.
 struct Limits {
     std::chrono::milliseconds connect{30'000};  // to reach the server and hear its greeting
     std::chrono::milliseconds total{120'000};   // the whole send, QUIT included
-    QString extraCaFile;                        // PEM trusted besides the system's store (tests)
+    QString extraCaFile{};                      // PEM trusted besides the system's store (tests)
 };
 
 // The steps a send goes through, as the progress window names them.
@@ -99,7 +112,8 @@ public:
 };
 
 // Set from any thread to stop a send; the module ends the connection within a fraction of a
-// second and reports Cancelled.
+// second and reports Cancelled. Once the server has accepted the mail, the send is over but for
+// the goodbye: a cancel then only cuts QUIT short, and the mail is reported sent, as it was.
 class Cancellation {
 public:
     void cancel() { cancelled_.store(true); }
@@ -111,13 +125,13 @@ private:
 
 // A server's certificate, as shown to the user before they decide to trust it.
 struct Certificate {
-    QString host;  // the server name and port it was presented for
+    QString host{};  // the server name and port it was presented for
     int port = 0;
-    QString subject;
-    QString issuer;
-    QDateTime validFrom;
-    QDateTime validTo;
-    QByteArray publicKeySha256;  // 32 bytes; what a PinnedKey holds
+    QString subject{};
+    QString issuer{};
+    QDateTime validFrom{};
+    QDateTime validTo{};
+    QByteArray publicKeySha256{};  // 32 bytes; what a PinnedKey holds
 };
 
 struct MailFailure {
@@ -128,21 +142,21 @@ struct MailFailure {
         Cancelled,             // Cancellation::cancel() was called
     };
     Kind kind = Kind::Other;
-    QString reason;   // Japanese, a few lines at most, ready for a message box
-    QString details;  // the whole of what the server said and the library's own words
-    std::optional<Certificate> certificate;
+    QString reason{};   // Japanese, a few lines at most, ready for a message box
+    QString details{};  // the whole of what the server said and the library's own words
+    std::optional<Certificate> certificate{};
 };
 
 using SendResult = Result<void, MailFailure>;
 
 // What 接続テスト found.
 struct ConnectionReport {
-    QString greeting;           // the server's first reply, e.g. "220 mail.example.jp ESMTP"
-    QString tlsVersion;         // e.g. "TLSv1.3"; empty when the connection was not encrypted
-    QStringList loginMethods;   // as the server offered them, e.g. {"PLAIN", "LOGIN"}
-    bool loggedIn = false;      // a login was given and the server accepted it
-    std::optional<Step> failedStep;  // empty when every step succeeded
-    std::optional<MailFailure> failure;
+    QString greeting{};                // the server's first reply, e.g. "220 mail.example.jp ESMTP"
+    QString tlsVersion{};              // e.g. "TLSv1.3"; empty when the connection was not encrypted
+    QStringList loginMethods{};        // as the server offered them, e.g. {"PLAIN", "LOGIN"}
+    bool loggedIn = false;             // a login was given and the server accepted it
+    std::optional<Step> failedStep{};  // empty when every step succeeded
+    std::optional<MailFailure> failure{};
 };
 
 class MailService {
@@ -150,7 +164,8 @@ public:
     virtual ~MailService() = default;
 
     // Sends `mail` from account.sender. Everything that can be refused (the server text, the
-    // addresses, the attachment) is refused before connecting.
+    // addresses, the attachment) is refused before connecting. Success means the server
+    // accepted the message (its reply to the final dot).
     virtual SendResult send(const Account& account, const Mail& mail, const Limits& limits, Progress* progress,
                             const Cancellation& cancellation) = 0;
 

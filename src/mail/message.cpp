@@ -1,12 +1,17 @@
 #include "mail/message.h"
 
-#include "mail/input_checks.h"
+#include "mail/addresses.h"
+
+#include "base/text.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QUuid>
+
+#include <algorithm>
+#include <cstring>
 
 namespace korv::mail::detail {
 
@@ -18,6 +23,18 @@ constexpr qsizetype kMaxLineOctets = 998;  // RFC 5322 2.1.1
 constexpr qsizetype kMaxPiece = 66;
 
 const QByteArray kCrLf = "\r\n";
+
+// Base64 lines of 76 characters, 57 bytes of the file each; the file is read this many lines
+// at a time.
+constexpr qint64 kLineBytes = 57;
+constexpr qint64 kChunkBytes = kLineBytes * 1024;
+
+// What the attachment of `bytes` bytes becomes: base64 in lines of 76, CRLF between them.
+qint64 encodedSize(qint64 bytes) {
+    const qint64 base64 = (bytes + 2) / 3 * 4;
+    const qint64 lines = (base64 + 75) / 76;
+    return lines == 0 ? 0 : base64 + 2 * (lines - 1);
+}
 
 // JIS X 0208 cells that Windows maps to other Unicode characters than the JIS standard does
 // (FULLWIDTH TILDE against WAVE DASH, and so on). Qt's ISO-2022-JP encoder follows Windows,
@@ -33,13 +50,6 @@ bool isStandardJisCell(quint8 first, quint8 second) {
     for (quint16 disputed : kDisputedCells)
         if (cell == disputed) return false;
     return true;
-}
-
-QByteArray base64Lines(const QByteArray& data) {
-    const QByteArray encoded = data.toBase64();
-    QList<QByteArray> lines;
-    for (qsizetype i = 0; i < encoded.size(); i += 76) lines.append(encoded.mid(i, 76));
-    return lines.join(kCrLf);
 }
 
 bool isPrintableAscii(QStringView text) {
@@ -123,7 +133,7 @@ QByteArray subjectHeader(const QString& subject) {
     // can neither end the header nor turn up encoded inside it.
     QString line = subject;
     for (QChar& c : line)
-        if (hasControlCharacter(QString(c))) c = u' ';
+        if (isControlCharacter(c)) c = u' ';
     if (isPrintableAscii(line) && !line.contains(QStringLiteral("=?")) && line.size() <= kMaxPiece)
         return "Subject: " + line.toLatin1();
     return "Subject: " + encodedWords(line);
@@ -156,7 +166,7 @@ struct TextPart {
 };
 
 TextPart textPart(const QString& body) {
-    QString text = body;
+    QString text = widenHalfWidthKana(body);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     const QList<QStringView> lines = QStringView(text).split(u'\n');
@@ -173,8 +183,11 @@ TextPart textPart(const QString& body) {
 
     QString crlfText = text;
     crlfText.replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray encoded = crlfText.toUtf8().toBase64();
+    QList<QByteArray> encodedLines;
+    for (qsizetype i = 0; i < encoded.size(); i += 76) encodedLines.append(encoded.mid(i, 76));
     return {"Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n",
-            base64Lines(crlfText.toUtf8())};
+            encodedLines.join(kCrLf)};
 }
 
 QByteArray attachmentHeaders(const QString& fileName) {
@@ -194,7 +207,51 @@ QByteArray attachmentHeaders(const QString& fileName) {
            disposition + kCrLf;
 }
 
+// Full-width forms of U+FF61 to U+FF9F, in order: punctuation, small kana, the long vowel
+// mark, the kana from ア to ン, and the two sound marks.
+constexpr char16_t kFullWidthKana[] =
+    u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテト"
+    u"ナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+static_assert(std::size(kFullWidthKana) - 1 == 0xFF9F - 0xFF61 + 1);
+
+constexpr char16_t kVoicedMark = 0xFF9E;      // ﾞ
+constexpr char16_t kSemiVoicedMark = 0xFF9F;  // ﾟ
+
+// The kana a sound mark turns `base` into, or 0 when they do not join (ﾜﾞ would be ヷ, which
+// JIS X 0208 lacks, so it stays ワ゛).
+char16_t joined(char16_t base, char16_t mark) {
+    const bool haRow = base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0;
+    if (mark == kSemiVoicedMark) return haRow ? char16_t(base + 2) : 0;
+    if (base == u'ウ') return u'ヴ';
+    const bool kaToTo = (base >= u'カ' && base <= u'チ' && (base - u'カ') % 2 == 0) ||
+                        (base >= u'ツ' && base <= u'ト' && (base - u'ツ') % 2 == 0);
+    return kaToTo || haRow ? char16_t(base + 1) : 0;
+}
+
 }  // namespace
+
+QString widenHalfWidthKana(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0xFF61 || c > 0xFF9F) {
+            out += text[i];
+            continue;
+        }
+        const char16_t wide = kFullWidthKana[c - 0xFF61];
+        const char16_t next = i + 1 < text.size() ? text[i + 1].unicode() : 0;
+        if (next == kVoicedMark || next == kSemiVoicedMark) {
+            if (const char16_t voiced = joined(wide, next)) {
+                out += QChar(voiced);
+                ++i;
+                continue;
+            }
+        }
+        out += QChar(wide);
+    }
+    return out;
+}
 
 std::optional<QByteArray> toIso2022Jp(QStringView line) {
     bool ascii = true;
@@ -252,20 +309,19 @@ QByteArray contentTypeFor(const QString& fileName) {
     return "application/octet-stream";
 }
 
-QByteArray composeMessage(const MailContent& content) {
+MessageStream::MessageStream(const MailContent& content, AttachmentFile attachment)
+    : attachment_(std::move(attachment)), attachmentLeft_(attachment_.size()) {
     const TextPart text = textPart(content.body);
-    const QByteArray attachment = base64Lines(content.attachmentData);
-
+    // Base64 never holds "=_", so only the text could clash with the boundary.
     QByteArray boundary;
     do {
         boundary = "=_korvimag_" + QUuid::createUuid().toByteArray(QUuid::Id128);
     } while (text.content.contains(boundary));
 
-    QByteArray m;
-    m.reserve(attachment.size() + text.content.size() + 2048);
+    QByteArray& m = head_;
     m += dateHeader() + kCrLf;
-    m += "From: " + content.from + kCrLf;
-    m += "To: " + content.to + kCrLf;
+    m += "From: " + headerAddress(content.from) + kCrLf;
+    m += "To: " + headerAddress(content.to) + kCrLf;
     m += subjectHeader(content.subject) + kCrLf;
     m += messageIdHeader(content.from) + kCrLf;
     m += "MIME-Version: 1.0\r\n";
@@ -275,9 +331,72 @@ QByteArray composeMessage(const MailContent& content) {
     m += "\r\n--" + boundary + kCrLf;
     m += text.headers + kCrLf + text.content;
     m += "\r\n--" + boundary + kCrLf;
-    m += attachmentHeaders(content.attachmentName) + kCrLf + attachment;
-    m += "\r\n--" + boundary + "--\r\n";
-    return m;
+    m += attachmentHeaders(attachment_.fileName()) + kCrLf;
+    tail_ = "\r\n--" + boundary + "--\r\n";
+    size_ = head_.size() + encodedSize(attachment_.size()) + tail_.size();
+}
+
+bool MessageStream::refill() {
+    const qint64 want = std::min(kChunkBytes, attachmentLeft_);
+    QByteArray chunk(want, Qt::Uninitialized);
+    const Result<qint64> got = attachment_.read(chunk.data(), want);
+    if (!got) {
+        failure_ = got.failure();
+        return false;
+    }
+    if (*got < want) {
+        failure_ = fail(QStringLiteral("添付するファイル「%1」が送信中に短くなりました。ファイルを書き換えている"
+                                       "プログラムがあれば、終わってからもう一度送ってください")
+                            .arg(attachment_.path()));
+        return false;
+    }
+    attachmentLeft_ -= want;
+    pending_.clear();
+    offset_ = 0;
+    for (qint64 i = 0; i < want; i += kLineBytes) {
+        if (!firstLine_) pending_ += kCrLf;
+        pending_ += QByteArrayView(chunk).sliced(i, std::min(kLineBytes, want - i)).toByteArray().toBase64();
+        firstLine_ = false;
+    }
+    return true;
+}
+
+Result<qint64> MessageStream::read(char* buffer, qint64 max) {
+    if (failure_) return *failure_;
+    qint64 written = 0;
+    auto copyFrom = [&](const QByteArray& source) {
+        const qint64 n = std::min(max - written, qint64(source.size()) - offset_);
+        std::memcpy(buffer + written, source.constData() + offset_, size_t(n));
+        written += n;
+        offset_ += n;
+        return offset_ == source.size();
+    };
+    while (written < max && part_ != Part::End) {
+        switch (part_) {
+            case Part::Head:
+                if (copyFrom(head_)) {
+                    part_ = Part::Attachment;
+                    offset_ = 0;
+                }
+                break;
+            case Part::Attachment:
+                if (offset_ < pending_.size()) {
+                    copyFrom(pending_);
+                } else if (attachmentLeft_ > 0) {
+                    if (!refill()) return *failure_;
+                } else {
+                    part_ = Part::Tail;
+                    offset_ = 0;
+                }
+                break;
+            case Part::Tail:
+                if (copyFrom(tail_)) part_ = Part::End;
+                break;
+            case Part::End:
+                break;
+        }
+    }
+    return written;
 }
 
 }  // namespace korv::mail::detail

@@ -7,9 +7,7 @@
 
 #include <cmath>
 
-using namespace korv::mailtest;
-using korv::testsupport::ReceivedMail;
-using korv::testsupport::SmtpTestServer;
+using namespace korv::test;
 
 namespace {
 
@@ -27,12 +25,11 @@ protected:
     }
 
     // Sends and returns what the server stored for this one mail.
-    static ReceivedMail sendAndReceive(Mail mail) {
+    static ReceivedMail sendAndReceive(Send mail) {
         if (mail.server.isEmpty()) mail.server = server_->address();
         if (mail.attachment.isEmpty()) mail.attachment = gif_;
         const qsizetype before = server_->mails().size();
-        const QString reason = send(mail);
-        EXPECT_EQ(reason, QString());
+        EXPECT_EQ(reasonOf(send(mail)), QString());
         const QList<ReceivedMail> mails = server_->mails();
         EXPECT_EQ(mails.size(), before + 1) << server_->errorString().toStdString();
         return mails.isEmpty() ? ReceivedMail{} : mails.last();
@@ -111,11 +108,19 @@ TEST_F(MailDelivery, BodyTextArrivesIntactInTheRightCharset) {
         {QStringLiteral("上\n.\n..\n下"), QStringLiteral("上\n.\n..\n下"), "iso-2022-jp"},
         {QStringLiteral("tab\there"), QStringLiteral("tab\there"), "iso-2022-jp"},
         // Not in ISO-2022-JP as every reader decodes it: these go as UTF-8.
+        // Half-width katakana go full-width, as Japanese mailers send them, and so fit ISO-2022-JP.
+        {QStringLiteral("ｶﾅ の 写真"), QStringLiteral("カナ の 写真"), "iso-2022-jp"},
+        {QStringLiteral("ｶﾞｲﾄﾞﾌﾞｯｸ ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ ｳﾞｧｲｵﾘﾝ"), QStringLiteral("ガイドブック パピプペポ ヴァイオリン"),
+         "iso-2022-jp"},
+        {QStringLiteral("｢ｱｲｳ｣､ﾃｽﾄ｡ﾅｶ･ｸﾛ ｰ"), QStringLiteral("「アイウ」、テスト。ナカ・クロ ー"), "iso-2022-jp"},
+        // Marks that join nothing stay marks: ﾜﾞ would be ヷ, which JIS X 0208 lacks.
+        {QStringLiteral("ﾜﾞ ﾏﾟ ﾞ ﾟ ﾎﾞﾟ"), QStringLiteral("ワ゛ マ゜ ゛ ゜ ボ゜"), "iso-2022-jp"},
+        // Half-width kana beside what ISO-2022-JP cannot hold: widened all the same, sent as UTF-8.
+        {QStringLiteral("ｶﾅ 🌊"), QStringLiteral("カナ 🌊"), "utf-8"},
         {QStringLiteral("🌊 夏の海"), QStringLiteral("🌊 夏の海"), "utf-8"},
-        {QStringLiteral("ｶﾅ の 写真"), QStringLiteral("ｶﾅ の 写真"), "utf-8"},  // half-width katakana
-        {QStringLiteral("①番"), QStringLiteral("①番"), "utf-8"},                // vendor extension
-        {QStringLiteral("海～山"), QStringLiteral("海～山"), "utf-8"},          // FULLWIDTH TILDE
-        {QStringLiteral("海〜山"), QStringLiteral("海〜山"), "utf-8"},          // WAVE DASH
+        {QStringLiteral("①番"), QStringLiteral("①番"), "utf-8"},        // vendor extension
+        {QStringLiteral("海～山"), QStringLiteral("海～山"), "utf-8"},  // FULLWIDTH TILDE
+        {QStringLiteral("海〜山"), QStringLiteral("海〜山"), "utf-8"},  // WAVE DASH
         {QStringLiteral("café"), QStringLiteral("café"), "utf-8"},
         {QStringLiteral("esc\x1b(Bx"), QStringLiteral("esc\x1b(Bx"), "utf-8"},
         {longLine, longLine, "utf-8"},  // too long for a 7bit line
@@ -147,6 +152,8 @@ TEST_F(MailDelivery, SubjectArrivesIntactAndStaysOneHeader) {
         {QString(), QString(), ""},
         // A line break in the subject must not start a header of its own.
         {QStringLiteral("Hi\r\nBcc: evil@example.com"), QStringLiteral("Hi  Bcc: evil@example.com"), "Hi  Bcc"},
+        // The subject is left as it is: no widening of half-width kana there.
+        {QStringLiteral("ｶﾅ"), QStringLiteral("ｶﾅ"), "=?UTF-8?B?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subject.left(40).toStdString());
@@ -176,7 +183,15 @@ TEST_F(MailDelivery, AttachmentKeepsItsBytesNameAndType) {
         {QStringLiteral("とても長い名前の夏の海と山と空の壁紙をたくさん集めたものの一枚目.jpg"), jpeg, "image/jpeg"},
         {QStringLiteral("say \"hi\" \\ there.gif"), wallpaperBytes(), "image/gif"},
         {QStringLiteral("notes"), QByteArray("plain"), "application/octet-stream"},
+        {QStringLiteral("ｶﾅ.gif"), wallpaperBytes(), "image/gif"},  // the file name is left as it is
         {QStringLiteral("empty.gif"), QByteArray(), "image/gif"},
+        // Around the edges of a base64 line (57 bytes) and of a piece read from the file (1024 lines).
+        {QStringLiteral("a.gif"), wallpaperBytes().left(1), "image/gif"},
+        {QStringLiteral("b.gif"), wallpaperBytes().left(56), "image/gif"},
+        {QStringLiteral("c.gif"), wallpaperBytes().left(57), "image/gif"},
+        {QStringLiteral("d.gif"), wallpaperBytes().left(58), "image/gif"},
+        {QStringLiteral("e.gif"), wallpaperBytes().repeated(6).left(57 * 1024), "image/gif"},
+        {QStringLiteral("f.gif"), wallpaperBytes().repeated(6).left(57 * 1024 + 1), "image/gif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName.toStdString());
@@ -210,12 +225,45 @@ TEST_F(MailDelivery, AddressesAreTrimmedAndInternationalDomainsGoInAsciiForm) {
     EXPECT_EQ(m.envelopeFrom, kSender);
 }
 
+// Addresses as the Japanese carriers issued them: not dot-atoms, and still the owners' addresses.
+// They go unchanged in the envelope, and quoted in the headers, where a reader takes the quoted
+// form for the very same address.
+TEST_F(MailDelivery, CarrierAddressesArriveUnchanged) {
+    const QString addresses[] = {QStringLiteral("taro..yamada@docomo.ne.jp"), QStringLiteral("abc.@ezweb.ne.jp"),
+                                 QStringLiteral(".abc@softbank.ne.jp"), QStringLiteral("a.-_.b...@docomo.ne.jp")};
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        const ReceivedMail m = sendAndReceive({.recipient = address, .sender = address});
+        expectWellFormed(m);
+        EXPECT_EQ(m.envelopeTo, QStringList{address});
+        EXPECT_EQ(m.envelopeFrom, address);
+        EXPECT_EQ(m.headers.value("To"), address);
+        EXPECT_EQ(m.headers.value("From"), address);
+    }
+}
+
+// The largest attachment allowed goes whole (a server of its own: reading ten megabytes back is slow).
+TEST(MailLargeAttachment, LargestSizeAllowedArrivesWhole) {
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    QTemporaryDir dir;
+    QByteArray data = wallpaperBytes().repeated(korv::mail::kMaxAttachmentBytes / wallpaperBytes().size() + 1);
+    data.truncate(korv::mail::kMaxAttachmentBytes);
+    const QString path = writeFile(dir, QStringLiteral("large.gif"), data);
+    EXPECT_EQ(reasonOf(send({.server = server.address(), .attachment = path})), QString());
+    const QList<ReceivedMail> mails = server.mails();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(mails[0].defects.isEmpty());
+    ASSERT_EQ(mails[0].attachments.size(), 1);
+    EXPECT_TRUE(mails[0].attachments[0].data == data);  // not EXPECT_EQ: ten megabytes in a message help nobody
+}
+
 TEST(MailOverIpv6, BracketedLoopbackAddressWorks) {
     SmtpTestServer server({.host = QStringLiteral("::1")});
     if (!server.start()) GTEST_SKIP() << "no IPv6 loopback here: " << server.errorString().toStdString();
     QTemporaryDir dir;
     const QString gif = writeFile(dir, QStringLiteral("korvimag.gif"), wallpaperBytes());
-    EXPECT_EQ(send({.server = server.address(), .attachment = gif}), QString());
+    EXPECT_EQ(reasonOf(send({.server = server.address(), .attachment = gif})), QString());
     const auto mails = server.mails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].attachments.value(0).data, wallpaperBytes());

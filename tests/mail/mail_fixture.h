@@ -1,9 +1,11 @@
 #pragma once
 
-// What the mail tests share: a wallpaper-like file to attach, the usual six texts, and a
-// plain SMTP server for checking that the library still sends after a failure.
+// What the mail tests share: a wallpaper-like file to attach, the usual texts, one way to send
+// through the module's service, and a plain SMTP server for checking that it still sends after
+// a failure.
 
-#include "mail/send_mail.h"
+#include "mail/mail_service.h"
+#include "mail/smtp_mail_service.h"
 #include "support/smtp_test_server.h"
 
 #include <QByteArray>
@@ -13,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
-namespace korv::mailtest {
+namespace korv::test {
 
 inline const QString kRecipient = QStringLiteral("device@korvelin.example");
 inline const QString kSender = QStringLiteral("me@example.jp");
 inline const QString kSubject = QStringLiteral("Korvelin Wallpaper");
+inline const QString kLogin = QStringLiteral("taro");
+inline const QString kPassword = QStringLiteral("umi-to-yama-2024");
 
 // 10 001 bytes starting like a GIF and running through every byte value, so that base64
 // padding and any 8-bit mishandling would show.
@@ -34,24 +38,49 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
     return path;
 }
 
-struct Mail {
-    QString server{}, recipient = kRecipient, sender = kSender, subject = kSubject, body = QStringLiteral("夏の海"),
-                      attachment{};
+// One send as the tests describe it; what is left out is the usual.
+struct Send {
+    QString server{};
+    QString recipient = kRecipient;
+    QString sender = kSender;
+    QString subject = kSubject;
+    QString body = QStringLiteral("夏の海");
+    QString attachment{};
+    QString login{};
+    QString password{};
+    mail::Security security = mail::Security::Auto;
+    QList<mail::PinnedKey> pins{};
 };
 
-inline QString send(const Mail& m) {
-    return korv::mail::SendMail(m.server, m.recipient, m.sender, m.subject, m.body, m.attachment);
+inline mail::Account accountFor(const Send& s) {
+    return {s.server, mail::SenderAddress(s.sender), s.login, s.password, s.security, s.pins};
 }
 
-// A working send to a fresh server: after any failure the library must still do this.
+inline mail::MailService& mailService() {
+    static mail::detail::SmtpMailService service;
+    return service;
+}
+
+inline mail::SendResult send(const Send& s, const mail::Limits& limits = {}, mail::Progress* progress = nullptr,
+                             const mail::Cancellation& cancellation = mail::Cancellation()) {
+    const mail::Mail m{mail::RecipientAddress(s.recipient), s.subject, s.body, s.attachment};
+    return mailService().send(accountFor(s), m, limits, progress, cancellation);
+}
+
+// "" when the mail went, otherwise the reason: EXPECT_EQ(reasonOf(r), "") shows why it failed.
+inline QString reasonOf(const mail::SendResult& result) {
+    return result ? QString() : result.failure().reason;
+}
+
+// A working send to a fresh server: after any failure the module must still do this.
 inline void expectStillSends(const QString& attachment) {
-    testsupport::SmtpTestServer server;
+    SmtpTestServer server;
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    EXPECT_EQ(send({.server = server.address(), .attachment = attachment}).toStdString(), "");
+    EXPECT_EQ(reasonOf(send({.server = server.address(), .attachment = attachment})), QString());
     EXPECT_EQ(server.mails().size(), 1);
 }
 
-}  // namespace korv::mailtest
+}  // namespace korv::test
 
 // Readable QString in failure messages.
 QT_BEGIN_NAMESPACE

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+using korv::mail::Security;
 using korv::mail::detail::parseSmtpServer;
 
 namespace {
@@ -33,8 +34,45 @@ TEST(MailServerAddress, AcceptedFormsAndTheirUrls) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
         const auto parsed = parseSmtpServer(text);
-        EXPECT_EQ(parsed.error.toStdString(), "");
-        EXPECT_EQ(parsed.server.url().toStdString(), c.url);
+        ASSERT_TRUE(parsed) << parsed.failure().reason.toStdString();
+        EXPECT_EQ(parsed->url().toStdString(), c.url);
+    }
+}
+
+// The account's choice of protection decides where the setting leaves it open, and a setting
+// that says the opposite is refused rather than one of the two ignored.
+TEST(MailServerAddress, SecurityChoiceAndSchemeTogether) {
+    struct Case {
+        const char16_t* text;
+        Security security;
+        const char* url;             // when accepted
+        const char16_t* reasonPart;  // when refused
+    };
+    const Case cases[] = {
+        {u"mail.example.jp", Security::Tls, "smtps://mail.example.jp:465", nullptr},
+        {u"mail.example.jp:10465", Security::Tls, "smtps://mail.example.jp:10465", nullptr},
+        {u"smtps://mail.example.jp", Security::Tls, "smtps://mail.example.jp:465", nullptr},
+        {u"mail.example.jp", Security::StartTls, "smtp://mail.example.jp:25", nullptr},
+        {u"mail.example.jp:587", Security::StartTls, "smtp://mail.example.jp:587", nullptr},
+        {u"mail.example.jp:465", Security::StartTls, "smtp://mail.example.jp:465", nullptr},
+        {u"smtp://mail.example.jp", Security::None, "smtp://mail.example.jp:25", nullptr},
+        {u"mail.example.jp:465", Security::None, "smtp://mail.example.jp:465", nullptr},
+        {u"smtps://mail.example.jp", Security::StartTls, nullptr, u"「STARTTLS必須」になっています"},
+        {u"smtps://mail.example.jp", Security::None, nullptr, u"「なし」になっています"},
+        {u"smtp://mail.example.jp", Security::Tls, nullptr, u"「SSL/TLS」になっています"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString() + " / " + std::to_string(int(c.security)));
+        const auto parsed = parseSmtpServer(text, c.security);
+        if (c.url) {
+            ASSERT_TRUE(parsed) << parsed.failure().reason.toStdString();
+            EXPECT_EQ(parsed->url().toStdString(), c.url);
+        } else {
+            ASSERT_FALSE(parsed);
+            EXPECT_TRUE(parsed.failure().reason.contains(QString::fromUtf16(c.reasonPart)))
+                << parsed.failure().reason.toStdString();
+        }
     }
 }
 
@@ -68,8 +106,10 @@ TEST(MailServerAddress, RefusedFormsSayWhy) {
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
-        const QString error = parseSmtpServer(text).error;
-        EXPECT_TRUE(error.contains(QString::fromUtf16(c.reasonPart))) << error.toStdString();
+        const auto parsed = parseSmtpServer(text);
+        ASSERT_FALSE(parsed);
+        EXPECT_TRUE(parsed.failure().reason.contains(QString::fromUtf16(c.reasonPart)))
+            << parsed.failure().reason.toStdString();
     }
 }
 

@@ -1,9 +1,11 @@
 #include "test_certificates.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
-namespace korv::mailtest {
+namespace korv::test {
 
 namespace {
 const QStringList kNewKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
@@ -39,6 +41,15 @@ bool TestCertificates::issue(const QString& name, const QString& altNames) {
                     path(name + QStringLiteral(".pem"))});
 }
 
+bool TestCertificates::selfSign(const QString& name) {
+    return openssl(
+        QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-days"), QStringLiteral("2")} +
+        kNewKey +
+        QStringList{QStringLiteral("-keyout"), path(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                    path(name + QStringLiteral(".pem")), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                    QStringLiteral("-addext"), kLoopbackNames});
+}
+
 bool TestCertificates::make() {
     if (!dir_.isValid()) {
         error_ = dir_.errorString();
@@ -53,10 +64,7 @@ bool TestCertificates::make() {
                                QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}) &&
            issue(QStringLiteral("server"), kLoopbackNames) &&
            issue(QStringLiteral("wrongname"), QStringLiteral("subjectAltName=DNS:mail.example.invalid")) &&
-           openssl(selfSignedArgs + kNewKey +
-                   QStringList{QStringLiteral("-keyout"), path(QStringLiteral("self.key")), QStringLiteral("-out"),
-                               path(QStringLiteral("self.pem")), QStringLiteral("-subj"),
-                               QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), kLoopbackNames});
+           selfSign(QStringLiteral("self")) && selfSign(QStringLiteral("replacement"));
 }
 
 QString TestCertificates::caFile() const {
@@ -71,5 +79,21 @@ KeyPair TestCertificates::wrongName() const {
 KeyPair TestCertificates::selfSigned() const {
     return {path(QStringLiteral("self.pem")), path(QStringLiteral("self.key"))};
 }
+KeyPair TestCertificates::replacement() const {
+    return {path(QStringLiteral("replacement.pem")), path(QStringLiteral("replacement.key"))};
+}
 
-}  // namespace korv::mailtest
+QByteArray TestCertificates::publicKeySha256(const KeyPair& pair) {
+    const QString pem = path(QFileInfo(pair.cert).baseName() + QStringLiteral(".pub.pem"));
+    const QString der = path(QFileInfo(pair.cert).baseName() + QStringLiteral(".pub.der"));
+    if (!openssl({QStringLiteral("x509"), QStringLiteral("-in"), pair.cert, QStringLiteral("-pubkey"),
+                  QStringLiteral("-noout"), QStringLiteral("-out"), pem}) ||
+        !openssl({QStringLiteral("pkey"), QStringLiteral("-pubin"), QStringLiteral("-in"), pem,
+                  QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), der}))
+        return {};
+    QFile f(der);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+}  // namespace korv::test

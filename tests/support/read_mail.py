@@ -3,7 +3,7 @@
 
 Every message is parsed by Python's email package (policy.default): headers decoded, body
 text decoded by its charset, attachments decoded from their transfer encoding. Fields:
-envelope {mail_from, rcpt_tos}; headers and raw_headers (name -> value, decoded / as sent);
+envelope {mail_from, rcpt_tos, login}; headers and raw_headers (name -> value, decoded / as sent);
 date_epoch; content_type; defects (what the parser found wrong, with the part's type, and ISO-2022-JP
 that does not shift back to ASCII at the end of a line or encoded word);
 raw_ascii_only, raw_max_line (octets, without CRLF); body {text, content_type, charset,

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-namespace korv::testsupport {
+namespace korv::test {
 
 namespace {
 
@@ -29,6 +29,7 @@ ReceivedMail fromJson(const QJsonObject& m) {
     const QJsonObject envelope = m[u"envelope"].toObject();
     mail.envelopeFrom = envelope[u"mail_from"].toString();
     mail.envelopeTo = stringList(envelope[u"rcpt_tos"].toArray());
+    mail.login = envelope[u"login"].toString();
     mail.headers = stringMap(m[u"headers"].toObject());
     mail.rawHeaders = stringMap(m[u"raw_headers"].toObject());
     mail.dateEpoch =
@@ -82,6 +83,13 @@ bool SmtpTestServer::start() {
     if (!options_.implicitTlsCert.isEmpty())
         args << QStringLiteral("--implicit-tls") << options_.implicitTlsCert << options_.implicitTlsKey;
     if (options_.silent) args << QStringLiteral("--silent");
+    if (!options_.login.isEmpty()) args << QStringLiteral("--login") << options_.login << options_.password;
+    if (options_.authOverPlain) args << QStringLiteral("--auth-over-plain");
+    for (const QString& m : options_.authMechanisms) args << QStringLiteral("--auth-mechanism") << m;
+    if (options_.refuseStartTls) args << QStringLiteral("--refuse-starttls");
+    if (options_.stallAfterData) args << QStringLiteral("--stall-after-data");
+    if (options_.stallAfterQuit) args << QStringLiteral("--stall-after-quit");
+    if (options_.refusalLines > 0) args << QStringLiteral("--refusal-lines") << QString::number(options_.refusalLines);
 
     process_ = std::make_unique<QProcess>();
     process_->start(debianPython(), args);
@@ -149,4 +157,10 @@ int SmtpTestServer::connectionCount() const {
     return int(log.readAll().count('\n'));
 }
 
-}  // namespace korv::testsupport
+QStringList SmtpTestServer::commands() const {
+    QFile log(store_.filePath(QStringLiteral("commands.log")));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace korv::test

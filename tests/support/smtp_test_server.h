@@ -4,9 +4,9 @@
 // port, run by Debian's python3, and what it received read back through Python's email
 // package (tests/support/read_mail.py).
 //
-//   korv::testsupport::SmtpTestServer server;
+//   korv::test::SmtpTestServer server({.login = "taro", .password = "secret"});
 //   ASSERT_TRUE(server.start()) << server.errorString();
-//   SendMail(server.address(), "to@example.jp", ...);
+//   account.server = server.address();  // then send through the mail module
 //   QList<ReceivedMail> mails = server.mails();
 
 #include <QByteArray>
@@ -19,12 +19,13 @@
 
 #include <memory>
 
-namespace korv::testsupport {
+namespace korv::test {
 
 // One message as the server received it.
 struct ReceivedMail {
     QString envelopeFrom;               // MAIL FROM
     QStringList envelopeTo;             // RCPT TO, the accepted ones
+    QString login;                      // who logged in before sending; empty without a login
     QMap<QString, QString> headers;     // top-level headers, decoded ("Subject" -> "壁紙")
     QMap<QString, QString> rawHeaders;  // the same as sent ("Subject" -> "=?ISO-2022-JP?B?…")
     double dateEpoch = 0;               // the Date header in seconds since 1970; NaN if unreadable
@@ -55,6 +56,16 @@ struct SmtpTestServerOptions {
     bool requireStartTls = false;
     QString implicitTlsCert{}, implicitTlsKey{};  // PEM files: TLS from the first byte
     bool silent = false;                          // accept connections, never answer
+    // Offer AUTH and require it before mail; only this pair is accepted, anything else is
+    // answered "535 5.7.8 Authentication credentials invalid". AUTH is offered only once the
+    // connection is encrypted unless authOverPlain.
+    QString login{}, password{};
+    bool authOverPlain = false;
+    QStringList authMechanisms{};  // offer only these ("PLAIN", "LOGIN"); both when empty
+    bool refuseStartTls = false;   // offer STARTTLS (needs startTlsCert) and answer it with 454
+    bool stallAfterData = false;   // never answer the final dot, and keep nothing
+    bool stallAfterQuit = false;   // take the mail, then never answer QUIT
+    int refusalLines = 0;          // answer the final dot with a 554 refusal this many lines long
 };
 
 class SmtpTestServer {
@@ -73,13 +84,16 @@ public:
     QString errorString() const { return error_; }
 
     quint16 port() const { return port_; }
-    // The server as SendMail takes it: "127.0.0.1:PORT" or "[::1]:PORT".
+    // The server as an account names it: "127.0.0.1:PORT" or "[::1]:PORT".
     QString address() const;
 
     // Every message received so far, oldest first (parsing failures land in errorString()).
     QList<ReceivedMail> mails();
     // TCP connections accepted since start().
     int connectionCount() const;
+    // Every command the server has read since start(), oldest first, as "VERB tls" or
+    // "VERB plain" (whether the connection was encrypted when it came); never its arguments.
+    QStringList commands() const;
 
 private:
     Options options_;
@@ -94,4 +108,4 @@ QString debianPython();
 // A file in tests/support/.
 QString supportFile(const QString& name);
 
-}  // namespace korv::testsupport
+}  // namespace korv::test

@@ -1,0 +1,31 @@
+#pragma once
+
+// Checks on the addresses that go into the SMTP dialogue and the mail's headers. Anything that
+// could end a command line or a header early (CR, LF, other control characters, "<", ">") is
+// refused here, before a connection is made.
+
+#include "base/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace korv::mail::detail {
+
+// Spaces (ASCII and full-width) around a setting are a slip of the keyboard, not part of it.
+QString trimSpaces(const QString& text);
+
+enum class AddressRole { Recipient, Sender };
+
+// The address as written in the envelope: "local@domain", the domain in its ASCII (IDNA) form.
+//
+// The local part may hold the ASCII characters of RFC 5322's atext and dots anywhere: Japanese
+// carriers handed out addresses such as "taro..yamada@docomo.ne.jp" and "abc.@ezweb.ne.jp" for
+// years, their owners still use them, and the carriers' servers take them as they are.
+Result<QByteArray> checkAddress(const QString& text, AddressRole role);
+
+// The same address as a header must write it: a local part that is not a dot-atom goes in
+// quotes ("taro..yamada"@docomo.ne.jp), which every reader takes for the very same mailbox,
+// where the bare form is a syntax error that strict readers flag or mangle.
+QByteArray headerAddress(const QByteArray& address);
+
+}  // namespace korv::mail::detail
