@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/mail_service.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<MailJob> sending_;
     std::unique_ptr<InputHold> inputHold_;
     QPointer<ProgressWindow> progress_;
+    mail::Step lastStep_ = mail::Step::Connecting;
     bool unloaded_ = false;
     bool centredWithFrame_ = false;
 };

@@ -60,7 +60,9 @@ void MainWindow::onTransferClicked() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     sending_ = session_.startSending(*mail);
     MailJob* job = sending_.get();
+    lastStep_ = mail::Step::Connecting;
     connect(job, &MailJob::stepReached, this, [this](mail::Step step) {
+        lastStep_ = step;
         if (progress_) progress_->showStep(step);
     });
     connect(job, &MailJob::sent, this, [this](const mail::SendResult& result) {
@@ -89,6 +91,7 @@ void MainWindow::onTransferClicked() {
     QTimer::singleShot(kProgressDelayMs, job, [this] {
         if (!isSending() || progress_) return;
         progress_ = new ProgressWindow(this);
+        progress_->showStep(lastStep_);  // where the send is by now
         connect(progress_, &ProgressWindow::cancelRequested, this, [this] {
             if (sending_) sending_->cancel();
         });

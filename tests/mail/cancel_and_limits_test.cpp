@@ -3,7 +3,7 @@
 // something else, much later"; how fast a cancel takes effect is measured in bench/mail.
 
 #include "mail_fixture.h"
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

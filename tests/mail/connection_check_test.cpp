@@ -2,7 +2,7 @@
 // what was found. No mail goes out.
 
 #include "mail_fixture.h"
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 #include <arpa/inet.h>
 

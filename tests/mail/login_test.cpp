@@ -2,7 +2,7 @@
 // could be read on the way or afterwards.
 
 #include "mail_fixture.h"
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 using namespace korv::test;
 using korv::mail::Limits;

@@ -3,7 +3,7 @@
 
 #include "automation/module.h"
 #include "mail_fixture.h"
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 #include <thread>
 

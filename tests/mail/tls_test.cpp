@@ -3,7 +3,7 @@
 // for that server; it never sends in plain text where encryption was asked for or refused.
 
 #include "mail_fixture.h"
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 using namespace korv::test;
 using korv::mail::Limits;

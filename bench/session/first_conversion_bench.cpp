@@ -1,0 +1,100 @@
+// The first conversion after start-up against the later ones, as the program does them: the real
+// converter module through the registry, warmed up on a thread of its own as main() does once the
+// window is shown, then the same 24-megapixel JPEG converted again and again.
+//
+//   first_conversion_bench [--cold] [--runs N] [--pause-ms MS]
+//
+// --cold leaves the warm-up out (what the first conversion cost before it); --pause-ms is the time
+// a person takes to choose a picture after the window appears (default 1500 ms). Prints each
+// conversion's time, the first against the median of the others.
+
+#include "automation/converter_class.h"
+#include "automation/registry.h"
+#include "core/session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vips/vips8>
+
+namespace {
+
+// A photograph's worth of detail at 6000 × 4000: light and shade at three scales and grain.
+void writePhotoLike(const QString& path) {
+    using vips::VImage;
+    const int w = 6000, h = 4000;
+    auto perlin = [&](int cell) { return VImage::perlin(w, h, VImage::option()->set("cell_size", cell)); };
+    const VImage light = perlin(900) * 0.5 + perlin(160) * 0.3 + perlin(24) * 0.2;
+    const VImage grain = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 6.0));
+    const VImage r = light * 140 + 70 + grain, g = light * 120 + 60 + grain, b = light * 90 + 90 + grain;
+    r.bandjoin(g).bandjoin(b).cast(VIPS_FORMAT_UCHAR).jpegsave(path.toUtf8().constData(),
+                                                               VImage::option()->set("Q", 90));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    bool cold = false;
+    int runs = 9, pauseMs = 1500;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--cold")) cold = true;
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--pause-ms") && i + 1 < argc) pauseMs = std::atoi(argv[++i]);
+    }
+    QTemporaryDir work;
+    const QString photo = work.filePath("photo.jpg");
+    {
+        // Made in a child process, so that this one starts with no image library loaded at all.
+        const pid_t child = fork();
+        if (child == 0) {
+            VIPS_INIT(argv[0]);
+            writePhotoLike(photo);
+            _exit(0);
+        }
+        waitpid(child, nullptr, 0);
+    }
+
+    QCoreApplication app(argc, argv);
+    korv::automation::Registry registry;
+    registry.registerModule(korv::automation::kConverterProgId, korv::automation::kConverterModuleFile);
+    QTemporaryDir folder;
+    korv::Session session(korv::WorkingFolder(folder.path()), registry);
+    session.startUp();
+    session.setDeviceAddress(QStringLiteral("k@x"));
+    session.choosePicture(photo, QStringLiteral("photo.jpg"));
+
+    std::thread warmUp;
+    if (!cold) warmUp = std::thread([&] { (void)registry.warmUp(korv::automation::kConverterProgId); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto converted = session.convert();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        if (!converted) {
+            std::fprintf(stderr, "%s\n", qPrintable(converted.failure().reason));
+            return 1;
+        }
+    }
+    if (warmUp.joinable()) warmUp.join();
+    std::vector<double> later(times.begin() + 1, times.end());
+    std::sort(later.begin(), later.end());
+    const double median = later.size() % 2 ? later[later.size() / 2]
+                                           : (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
+    std::printf("%s: first %.1f ms, later median %.1f ms (min %.1f, max %.1f), first/later %.2f\n",
+                cold ? "without warm-up" : "warmed up", times[0], median, later.front(), later.back(),
+                times[0] / median);
+    return 0;
+}
