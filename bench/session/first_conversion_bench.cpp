@@ -22,26 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "photo.h"
 
-#include <vips/vips8>
-
-namespace {
-
-// A photograph's worth of detail at 6000 × 4000: light and shade at three scales and grain.
-void writePhotoLike(const QString& path) {
-    using vips::VImage;
-    const int w = 6000, h = 4000;
-    auto perlin = [&](int cell) { return VImage::perlin(w, h, VImage::option()->set("cell_size", cell)); };
-    const VImage light = perlin(900) * 0.5 + perlin(160) * 0.3 + perlin(24) * 0.2;
-    const VImage grain = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 6.0));
-    const VImage r = light * 140 + 70 + grain, g = light * 120 + 60 + grain, b = light * 90 + 90 + grain;
-    r.bandjoin(g).bandjoin(b).cast(VIPS_FORMAT_UCHAR).jpegsave(path.toUtf8().constData(),
-                                                               VImage::option()->set("Q", 90));
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     bool cold = false;
@@ -53,16 +35,7 @@ int main(int argc, char* argv[]) {
     }
     QTemporaryDir work;
     const QString photo = work.filePath("photo.jpg");
-    {
-        // Made in a child process, so that this one starts with no image library loaded at all.
-        const pid_t child = fork();
-        if (child == 0) {
-            VIPS_INIT(argv[0]);
-            writePhotoLike(photo);
-            _exit(0);
-        }
-        waitpid(child, nullptr, 0);
-    }
+    writePhotoLike(photo);
 
     QCoreApplication app(argc, argv);
     korv::automation::Registry registry;

@@ -1,0 +1,29 @@
+#pragma once
+
+// A 24-megapixel photograph for the benchmarks: light and shade at three scales and sensor grain,
+// written as a JPEG at quality 90 by libvips in a child process, so that the process measuring
+// starts with no image library of its own loaded.
+
+#include <QString>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vips/vips8>
+
+inline void writePhotoLike(const QString& path, int width = 6000, int height = 4000) {
+    const pid_t child = fork();
+    if (child != 0) {
+        waitpid(child, nullptr, 0);
+        return;
+    }
+    VIPS_INIT("korvimag-bench");
+    using vips::VImage;
+    auto perlin = [&](int cell) { return VImage::perlin(width, height, VImage::option()->set("cell_size", cell)); };
+    const VImage light = perlin(900) * 0.5 + perlin(160) * 0.3 + perlin(24) * 0.2;
+    const VImage grain = VImage::gaussnoise(width, height, VImage::option()->set("sigma", 6.0));
+    const VImage r = light * 140 + 70 + grain, g = light * 120 + 60 + grain, b = light * 90 + 90 + grain;
+    r.bandjoin(g).bandjoin(b).cast(VIPS_FORMAT_UCHAR).jpegsave(path.toUtf8().constData(),
+                                                               VImage::option()->set("Q", 90));
+    _exit(0);
+}
