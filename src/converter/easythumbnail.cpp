@@ -9,6 +9,7 @@
 #include "converter/source_file.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <new>
@@ -60,6 +61,12 @@ Result<T> withPicture(const QString& path, const JobSettings& job, Use use) {
 }
 
 }  // namespace
+
+void warmUpComponent() {
+    warmUpImageLibraries();
+    // Every conversion's log line carries the local time: the first one reads the time zone.
+    (void)QDateTime::currentDateTime().offsetFromUtc();
+}
 
 Outcome EasyThumbnail::setProperty(const QString& name, const Variant& value) {
     return setJobProperty(job_, name, value);

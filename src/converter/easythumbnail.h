@@ -89,6 +89,9 @@
 
 namespace korv::converter {
 
+// What korvimag_warm_up does: pays the first-use costs of a conversion ahead of it.
+void warmUpComponent();
+
 class EasyThumbnail : public automation::Object {
 public:
     Outcome setProperty(const QString& name, const automation::Variant& value) override;

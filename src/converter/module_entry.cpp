@@ -3,9 +3,6 @@
 #include "automation/converter_class.h"
 #include "automation/registry.h"
 #include "converter/easythumbnail.h"
-#include "converter/pipeline.h"
-
-#include <QDateTime>
 
 #define KORV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -15,7 +12,5 @@ KORV_EXPORT korv::automation::Object* korvimag_create_object(const QString& prog
 }
 
 KORV_EXPORT void korvimag_warm_up() {
-    korv::converter::warmUpImageLibraries();
-    // Every conversion's log line carries the local time: the first one reads the time zone.
-    (void)QDateTime::currentDateTime().offsetFromUtc();
+    korv::converter::warmUpComponent();
 }

@@ -1,5 +1,6 @@
 #include "converter/pipeline.h"
 
+#include "converter/gif_writer.h"
 #include "converter/reasons.h"
 
 #include <Magick++.h>
@@ -309,8 +310,10 @@ Result<VImage> renderPreview(Picture& picture, int maxWidth, int maxHeight) {
         picture.decode(std::min(double(storedWidth) / storedOutWidth, double(storedHeight) / storedOutHeight));
     if (!decoded) return decoded.failure();
     return guarded<VImage>(picture.name(), [&] {
+        // Bilinear: the preview is at most 1.5 times smaller than the decoded picture, where a
+        // longer kernel costs far more time than it shows.
         const VImage small =
-            resizeTo(readyForResampling(*decoded), storedOutWidth, storedOutHeight, VIPS_KERNEL_LANCZOS3);
+            resizeTo(readyForResampling(*decoded), storedOutWidth, storedOutHeight, VIPS_KERNEL_LINEAR);
         return upright(small, orientation);
     });
 }
@@ -407,21 +410,17 @@ Result<QByteArray> encodeBitmap(const VImage& pixels, const JobSettings& job, co
 
 Result<QByteArray> encodeWallpaper(const VImage& pixels, const JobSettings& job, const QString& output) {
     try {
-        const double dither = job.dithers() ? 1.0 : 0.0;
         const int bits = paletteBits(job);
         switch (job.targetType) {
             case TargetType::Gif: {
-                // A still picture: loop count 1 keeps the NETSCAPE looping block out of the file.
-                VImage still = pixels.copy();
-                still.set("loop", 1);
-                return takeBlob(still.gifsave_buffer(VImage::option()
-                                                         ->set("bitdepth", bits > 0 ? bits : 8)
-                                                         // libimagequant at effort 4 takes a quarter of
-                                                         // the default's time for 0.4 dB less PSNR.
-                                                         ->set("effort", 4)
-                                                         ->set("dither", dither)
-                                                         ->set("interlace", job.gifIsInterlace)
-                                                         ->set("strip", true)));
+                // Our own quantiser: libimagequant spends 6–12 ms setting up for a picture of ten
+                // thousand pixels, a tenth of the whole conversion.
+                // The pixels are in memory already (renderWallpaper's result): read in place.
+                const IndexedPicture indexed = quantise(static_cast<const std::uint8_t*>(pixels.data()), pixels.width(),
+                                                        pixels.height(), bits > 0 ? 1 << bits : 256, job.dithers());
+                auto gif = writeGif(indexed, job.gifIsInterlace);
+                if (!gif) return reasons::unencodable(output, gif.failure().details);
+                return *gif;
             }
             case TargetType::Jpeg:
                 // Full colour resolution: at 112 × 94 halving the chroma visibly blurs colour edges.
@@ -433,7 +432,8 @@ Result<QByteArray> encodeWallpaper(const VImage& pixels, const JobSettings& job,
                                                            ->set("strip", true)));
             case TargetType::Png: {
                 VOption* options = VImage::option()->set("interlace", job.pngIsInterlace)->set("strip", true);
-                if (bits > 0) options->set("palette", true)->set("bitdepth", bits)->set("dither", dither);
+                if (bits > 0)
+                    options->set("palette", true)->set("bitdepth", bits)->set("dither", job.dithers() ? 1.0 : 0.0);
                 return takeBlob(pixels.pngsave_buffer(options));
             }
             case TargetType::Bitmap:
