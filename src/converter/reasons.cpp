@@ -57,11 +57,11 @@ Failure changedWhileReading(const QString& name) {
 }
 
 Failure tooManyPixels(const QString& name, qint64 width, qint64 height, qint64 decodedPixels) {
-    return fail(QStringLiteral("画像「%1」は大きすぎるため変換できません（%2 × %3 ピクセル）。この画像は読み込むときに"
-                               "約 %4 億画素を展開する必要があり、上限の %5 億画素を超えます。")
-                    .arg(name, QString::number(width), QString::number(height),
-                         QString::number(double(decodedPixels) / 1e8, 'f', 1),
-                         QString::number(double(kMaxDecodedPixels) / 1e8, 'g', 3)));
+    const auto tenThousands = [](qint64 pixels) { return QString::number((pixels + 9999) / 10000); };
+    return fail(QStringLiteral("画像「%1」は大きすぎるため変換できません（%2 × %3 ピクセル）。この画像は読み込むときに "
+                               "%4 万画素を展開する必要があり、上限の %5 万画素（1 億画素）を超えます。")
+                    .arg(name, QString::number(width), QString::number(height), tenThousands(decodedPixels),
+                         tenThousands(kMaxDecodedPixels)));
 }
 
 Failure tooMuchMemory(const QString& name, qint64 width, qint64 height, qint64 bytes) {
