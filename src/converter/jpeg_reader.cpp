@@ -195,7 +195,7 @@ Result<JpegHeader> JpegReader::readHeader() {
 }
 
 std::pair<int, int> JpegReader::scaledSize(int shrink) const {
-    // libjpeg rounds up: ceil(size / shrink).
+    // libjpeg rounds up, ceil(size / shrink), and so does the halving after it.
     return {(impl_->header.width + shrink - 1) / shrink, (impl_->header.height + shrink - 1) / shrink};
 }
 
@@ -203,23 +203,48 @@ Result<vips::VImage> JpegReader::decode(int shrink) {
     Impl& d = *impl_;
     jpeg_decompress_struct& cinfo = d.cinfo;
     if (setjmp(d.errors.jump)) return d.failure();
+    // 1/16 is libjpeg's 1/8 with each 2 × 2 square averaged as the rows arrive.
+    const bool halve = shrink == 16;
     cinfo.scale_num = 1;
-    cinfo.scale_denom = unsigned(shrink);
+    cinfo.scale_denom = unsigned(halve ? 8 : shrink);
     cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    const size_t rowBytes = size_t(cinfo.output_width) * size_t(cinfo.output_components);
-    d.pixels = static_cast<unsigned char*>(g_try_malloc(rowBytes * cinfo.output_height));
+    const int bands = cinfo.output_components;
+    const size_t decodedRow = size_t(cinfo.output_width) * size_t(bands);
+    const int width = halve ? int(cinfo.output_width + 1) / 2 : int(cinfo.output_width);
+    const int height = halve ? int(cinfo.output_height + 1) / 2 : int(cinfo.output_height);
+    const size_t rowBytes = size_t(width) * size_t(bands);
+    d.pixels = static_cast<unsigned char*>(g_try_malloc(rowBytes * size_t(height) + (halve ? 2 * decodedRow : 0)));
     if (!d.pixels) {
         jpeg_abort_decompress(&cinfo);
         return reasons::outOfMemory(d.file.name());
     }
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[16];
-        const JDIMENSION wanted = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
-        for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = d.pixels + rowBytes * (cinfo.output_scanline + i);
-        jpeg_read_scanlines(&cinfo, rows, wanted);
+    if (halve) {
+        unsigned char* pair[2] = {d.pixels + rowBytes * size_t(height),
+                                  d.pixels + rowBytes * size_t(height) + decodedRow};
+        const int lastColumn = int(cinfo.output_width) - 1;
+        for (int y = 0; y < height; ++y) {
+            jpeg_read_scanlines(&cinfo, &pair[0], 1);
+            if (cinfo.output_scanline < cinfo.output_height)
+                jpeg_read_scanlines(&cinfo, &pair[1], 1);
+            else
+                std::memcpy(pair[1], pair[0], decodedRow);  // an odd last row pairs with itself
+            unsigned char* out = d.pixels + rowBytes * size_t(y);
+            for (int x = 0; x < width; ++x) {
+                const int left = 2 * x * bands, right = std::min(2 * x + 1, lastColumn) * bands;
+                for (int c = 0; c < bands; ++c)
+                    out[x * bands + c] = static_cast<unsigned char>(
+                        (pair[0][left + c] + pair[0][right + c] + pair[1][left + c] + pair[1][right + c] + 2) / 4);
+            }
+        }
+    } else {
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[16];
+            const JDIMENSION wanted = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
+            for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = d.pixels + rowBytes * (cinfo.output_scanline + i);
+            jpeg_read_scanlines(&cinfo, rows, wanted);
+        }
     }
-    const int width = int(cinfo.output_width), height = int(cinfo.output_height), bands = cinfo.output_components;
     // Whatever follows the last scan (the end marker, trailing junk) holds no pixels.
     jpeg_abort_decompress(&cinfo);
 

@@ -21,7 +21,7 @@ struct JpegHeader {
 };
 
 // Decodes a JPEG with libjpeg straight from the file, in chunks read with read(2), at 1/1,
-// 1/2, 1/4 or 1/8 scale: the decode costs little more than the entropy decoding every JPEG
+// 1/2, 1/4, 1/8 or 1/16 scale: the decode costs little more than the entropy decoding every JPEG
 // needs, and memory holds only the scaled picture. It is what most conversions spend their time
 // on, so it is done here without libvips' per-region machinery around it.
 class JpegReader {
@@ -35,7 +35,7 @@ public:
     Result<JpegHeader> readHeader();
     // The size decode(shrink) gives, after readHeader.
     std::pair<int, int> scaledSize(int shrink) const;
-    // Decodes the whole picture at 1/shrink (1, 2, 4 or 8) to 8-bit RGB or grey in memory, with
+    // Decodes the whole picture at 1/shrink (1, 2, 4, 8 or 16) to 8-bit RGB or grey in memory, with
     // the header's orientation and ICC profile attached. Once only, after readHeader. A file that
     // ends early is a failure, not a picture painted grey at the bottom.
     Result<vips::VImage> decode(int shrink);

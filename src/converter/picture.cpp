@@ -38,10 +38,11 @@ int orientationOf(const VImage& image) {
     return o >= 1 && o <= 8 ? o : 1;
 }
 
-// The largest of libjpeg's scales that reduces no more than `reduction`.
-int jpegShrinkFor(double reduction) {
-    for (int shrink : {8, 4, 2})
-        if (reduction >= shrink) return shrink;
+// The largest of the reduced scales that reduces no more than `reduction`: libjpeg's 1/2, 1/4
+// and 1/8, and 1/16 from our own reader, which averages libjpeg's 1/8 further.
+int jpegShrinkFor(double reduction, bool ownReader) {
+    for (int shrink : {16, 8, 4, 2})
+        if (reduction >= shrink && (shrink < 16 || ownReader)) return shrink;
     return 1;
 }
 
@@ -236,7 +237,7 @@ Result<VImage> Picture::decode(double reduction) {
     const qint64 fileSize = d.file.size();
 
     if (d.type == SourceType::Jpeg) {
-        const int shrink = jpegShrinkFor(reduction);
+        const int shrink = jpegShrinkFor(reduction, d.jpeg != nullptr);
         const qint64 scaledWidth = (d.width + shrink - 1) / shrink, scaledHeight = (d.height + shrink - 1) / shrink;
         const qint64 scaled = scaledWidth * scaledHeight;
         // libjpeg keeps a progressive picture's every coefficient until its last scan is read.
