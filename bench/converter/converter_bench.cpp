@@ -183,9 +183,9 @@ void floorDecodeOnly(benchmark::State& state) {
     tjDestroy(tj);
 }
 
-void previewForFraming(benchmark::State& state, const QString* source) {
+void previewForFraming(benchmark::State& state, const QString* source, int width, int height) {
     for (auto _ : state) {
-        const QString reason = previewOnce(*source, 1024, 768);
+        const QString reason = previewOnce(*source, width, height);
         if (!reason.isEmpty()) state.SkipWithError(reason.toStdString().c_str());
     }
 }
@@ -377,7 +377,8 @@ int main(int argc, char** argv) {
     timed(benchmark::RegisterBenchmark("floor: turbojpeg 1/8 from memory", floorDecodeOnly), 31);
     timed(benchmark::RegisterBenchmark("ConvertFiles jpeg -> gif", convertFiles, &files.jpeg, "gif"), 31);
     timed(benchmark::RegisterBenchmark("ConvertFiles jpeg -> jpeg", convertFiles, &files.jpeg, "jpeg"), 31);
-    timed(benchmark::RegisterBenchmark("RenderPreview jpeg 1024x768", previewForFraming, &files.jpeg), 31);
+    timed(benchmark::RegisterBenchmark("RenderPreview jpeg 800x600", previewForFraming, &files.jpeg, 800, 600), 31);
+    timed(benchmark::RegisterBenchmark("RenderPreview jpeg 1024x768", previewForFraming, &files.jpeg, 1024, 768), 31);
     timed(benchmark::RegisterBenchmark("ConvertFiles png -> gif", convertFiles, &files.png, "gif"), 5);
     timed(benchmark::RegisterBenchmark("ConvertFiles tiff -> gif", convertFiles, &files.tiff, "gif"), 5);
 
@@ -409,6 +410,8 @@ int main(int argc, char** argv) {
     std::printf("ConvertFiles 6000x4000 JPEG -> JPG: %8.2f ms\n", median("ConvertFiles jpeg -> jpeg"));
     std::printf("ConvertFiles 6000x4000 PNG  -> GIF: %8.2f ms\n", median("ConvertFiles png -> gif"));
     std::printf("ConvertFiles 6000x4000 TIFF -> GIF: %8.2f ms\n", median("ConvertFiles tiff -> gif"));
+    std::printf("RenderPreview 6000x4000 JPEG  800x600: %8.2f ms  (target well under 150)\n",
+                median("RenderPreview jpeg 800x600"));
     std::printf("RenderPreview 6000x4000 JPEG 1024x768: %8.2f ms  (target well under 150)\n",
                 median("RenderPreview jpeg 1024x768"));
     std::printf("ratio JPEG -> GIF / floor (read + decode): %.2f  (target <= 1.15)\n", toGif / floorRead);

@@ -199,10 +199,15 @@ std::pair<int, int> JpegReader::scaledSize(int shrink) const {
     return {(impl_->header.width + shrink - 1) / shrink, (impl_->header.height + shrink - 1) / shrink};
 }
 
-Result<vips::VImage> JpegReader::decode(int shrink) {
+Result<vips::VImage> JpegReader::decode(int shrink, bool quick) {
     Impl& d = *impl_;
     jpeg_decompress_struct& cinfo = d.cinfo;
     if (setjmp(d.errors.jump)) return d.failure();
+    if (quick) {
+        // Plain chroma upsampling, merged with the colour conversion, and the fast integer DCT.
+        cinfo.do_fancy_upsampling = FALSE;
+        cinfo.dct_method = JDCT_IFAST;
+    }
     // 1/16 is libjpeg's 1/8 with each 2 × 2 square averaged as the rows arrive.
     const bool halve = shrink == 16;
     cinfo.scale_num = 1;

@@ -38,7 +38,8 @@ public:
     // Decodes the whole picture at 1/shrink (1, 2, 4, 8 or 16) to 8-bit RGB or grey in memory, with
     // the header's orientation and ICC profile attached. Once only, after readHeader. A file that
     // ends early is a failure, not a picture painted grey at the bottom.
-    Result<vips::VImage> decode(int shrink);
+    // `quick` trades a little smoothness of colour edges for speed, for pictures only looked at.
+    Result<vips::VImage> decode(int shrink, bool quick = false);
 
 private:
     struct Impl;

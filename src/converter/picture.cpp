@@ -231,7 +231,7 @@ int Picture::orientation() const {
     return impl_->orientation;
 }
 
-Result<VImage> Picture::decode(double reduction) {
+Result<VImage> Picture::decode(double reduction, bool forViewing) {
     Impl& d = *impl_;
     const qint64 pixels = qint64(d.width) * d.height;
     const qint64 fileSize = d.file.size();
@@ -243,7 +243,7 @@ Result<VImage> Picture::decode(double reduction) {
         // libjpeg keeps a progressive picture's every coefficient until its last scan is read.
         const qint64 bytes = scaled * std::max(d.jpegHeader.components, 3) + d.jpegHeader.coefficientBytes;
         if (Outcome fits = d.checkCost(scaled, bytes); !fits) return fits.failure();
-        if (d.jpeg) return d.jpeg->decode(shrink);
+        if (d.jpeg) return d.jpeg->decode(shrink, forViewing);
         return d.load(loadOptions()->set("shrink", shrink));
     }
 

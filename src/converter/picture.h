@@ -38,7 +38,9 @@ public:
     // format's own reduced decoding where it has one (JPEG's 1/2, 1/4, 1/8 scaling). Refused when
     // decoding would need more than kMaxDecodedPixels or kMaxDecodeBytes. libvips formats come
     // back lazily, their pixels decoded when first asked for. Once per picture.
-    Result<vips::VImage> decode(double reduction);
+    // `forViewing` allows a quicker, slightly rougher decode where the format has one (JPEG's
+    // plain chroma upsampling), for pictures that are only looked at.
+    Result<vips::VImage> decode(double reduction, bool forViewing = false);
 
 private:
     struct Impl;

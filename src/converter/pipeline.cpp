@@ -304,10 +304,13 @@ Result<VImage> renderPreview(Picture& picture, int maxWidth, int maxHeight) {
     const int outWidth = std::clamp(int(std::lround(uprightWidth * scale)), 1, maxWidth);
     const int outHeight = std::clamp(int(std::lround(uprightHeight * scale)), 1, maxHeight);
     const int storedOutWidth = quarter ? outHeight : outWidth, storedOutHeight = quarter ? outWidth : outHeight;
-    // A preview is looked at, not printed: decoded at the smallest scale that is still as large
-    // as the preview.
-    auto decoded =
-        picture.decode(std::min(double(storedWidth) / storedOutWidth, double(storedHeight) / storedOutHeight));
+    // A preview is looked at, not printed: decoded quickly, at the smallest scale that still gives
+    // nine tenths of the preview's size (a JPEG at 1/4 rather than 1/8 costs a third more time,
+    // and an enlargement by a tenth does not show).
+    constexpr double kEnlargementUnseen = 1 / 0.9;
+    auto decoded = picture.decode(
+        kEnlargementUnseen * std::min(double(storedWidth) / storedOutWidth, double(storedHeight) / storedOutHeight),
+        true);
     if (!decoded) return decoded.failure();
     return guarded<VImage>(picture.name(), [&] {
         // Bilinear: the preview is at most 1.5 times smaller than the decoded picture, where a
@@ -337,7 +340,7 @@ Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job) {
     const double scale = std::min(1.0, double(kLongSide) / std::max(storedWidth, storedHeight));
     const int smallWidth = std::max(1, int(std::lround(storedWidth * scale)));
     const int smallHeight = std::max(1, int(std::lround(storedHeight * scale)));
-    auto decoded = picture.decode(std::min(double(storedWidth) / smallWidth, double(storedHeight) / smallHeight));
+    auto decoded = picture.decode(std::min(double(storedWidth) / smallWidth, double(storedHeight) / smallHeight), true);
     if (!decoded) return decoded.failure();
     return guarded<Region>(picture.name(), [&]() -> Region {
         const VImage small =
