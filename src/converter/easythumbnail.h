@@ -81,8 +81,10 @@
 // The output is 8-bit sRGB with no metadata of the source (no EXIF, GPS, comments or ICC
 // profile). The user's file is only ever read with read(2), never mapped, so a picture cut short
 // or rewritten during the conversion gives a reason and nothing else. A picture is refused from
-// its header when decoding it would produce more than 100 million pixels (after the reduced
-// decoding JPEG allows: 1/2, 1/4, 1/8) or need more than 1 GiB of memory.
+// its header when decoding it would produce more than 100 million pixels or need more than
+// 1 GiB of memory (picture.h). The pixels counted are those decoded after the reduced decoding
+// JPEG allows (1/2 to 1/16, chosen from the size of the region that becomes the wallpaper):
+// a 200-megapixel JPEG converts, a PNG declaring 65535 × 65535 is refused at once.
 
 #include "automation/object.h"
 #include "converter/job_settings.h"

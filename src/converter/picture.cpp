@@ -18,14 +18,6 @@ using vips::VOption;
 
 namespace {
 
-// libvips keeps its messages in one process-wide buffer; take them and leave it empty for the
-// next conversion.
-QString takeVipsError(const VError& e) {
-    QString text = QString::fromUtf8(e.what()).trimmed();
-    vips_error_clear();
-    return text;
-}
-
 // Every loader reads top to bottom once and stops at the first sign of a truncated file, rather
 // than painting the missing part grey.
 VOption* loadOptions() {

@@ -48,12 +48,6 @@ Outcome initImageLibraries() {
 
 namespace {
 
-QString takeVipsError(const VError& e) {
-    QString text = QString::fromUtf8(e.what()).trimmed();
-    vips_error_clear();
-    return text;
-}
-
 struct RectF {
     double left = 0, top = 0, width = 0, height = 0;
 };

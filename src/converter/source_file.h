@@ -5,13 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sys/stat.h>
+#include "converter/vips.h"
 
-// Qt defines "signals" as a keyword; GLib's headers use it as a field name.
-#pragma push_macro("signals")
-#undef signals
-#include <vips/vips8>
-#pragma pop_macro("signals")
+#include <sys/stat.h>
 
 namespace korv::converter {
 

@@ -29,16 +29,19 @@ TEST_F(ConverterTest, NewFormatsAreRecognisedByTheirFirstBytesWhateverTheirName)
         PictureFormat format;
         const char* name;
         const char* output;
+        int width = 300, height = 200;
     };
     const Case cases[] = {
         {PictureFormat::Heic, "holiday.jpg", "holiday.gif"},
         {PictureFormat::Avif, "no extension", "no extension.gif"},
         {PictureFormat::Webp, "sticker.png", "sticker.gif"},
+        // Large enough that libwebp is asked to scale while it decodes.
+        {PictureFormat::Webp, "panorama.webp", "panorama.gif", 2400, 1600},
         {PictureFormat::Jxl, "scan.gif", "scan.gif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writePicture(grainyColour(300, 200, kBlue), source(c.name), c.format);
+        writePicture(grainyColour(c.width, c.height, kBlue), source(c.name), c.format);
         if (c.format == PictureFormat::Jxl) {
             ASSERT_TRUE(readBytes(source(c.name)).startsWith("\xFF\x0A"))
                 << "a bare codestream; the container is below";
