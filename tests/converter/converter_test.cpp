@@ -251,17 +251,20 @@ TEST_F(ConverterTest, ExifOrientationIsAppliedAndImageRotateTurnsFurther) {
         int orientation;
         int rotate;
         Side red;  // where the stored picture's red left half must end up
+        bool bigEndian = false;
     };
     const Case cases[] = {
-        {1, 0, Side::Left}, {6, 0, Side::Top},    {3, 0, Side::Right},    {8, 0, Side::Bottom},
-        {1, 90, Side::Top}, {6, 90, Side::Right}, {1, 270, Side::Bottom},
+        {1, 0, Side::Left},      {6, 0, Side::Top},  {3, 0, Side::Right},  {8, 0, Side::Bottom},
+        {2, 0, Side::Right},     {4, 0, Side::Left}, {5, 0, Side::Top},    {7, 0, Side::Bottom},
+        {6, 0, Side::Top, true}, {1, 90, Side::Top}, {6, 90, Side::Right}, {1, 270, Side::Bottom},
     };
     const QString plain = source("halves.jpg");
     writePicture(halves(240, 200, kRed, kBlue), plain, PictureFormat::Jpeg);
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << ", ImageRotate " << c.rotate);
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << (c.bigEndian ? " (big-endian)" : "")
+                                          << ", ImageRotate " << c.rotate);
         const QString picture = source(QString("oriented%1.jpg").arg(c.orientation));
-        writeBytes(picture, withExifAndComment(readBytes(plain), c.orientation, "x"));
+        writeBytes(picture, withExifAndComment(readBytes(plain), c.orientation, "x", c.bigEndian));
         auto converter = makeConverter(folder(), "gif");
         set(*converter, "ImageRotate", Variant(i16(c.rotate)));
         ASSERT_EQ(convert(*converter, picture), "");

@@ -63,14 +63,18 @@ QByteArray segment(quint8 marker, const QByteArray& data) {
     return QByteArray("\xFF", 1) + char(marker) + be16(quint16(data.size() + 2)) + data;
 }
 
-// Little-endian TIFF block with IFD0 holding ImageDescription and Orientation, in tag order.
-QByteArray exifTiff(int orientation, const QByteArray& description) {
+// A TIFF block with IFD0 holding ImageDescription and Orientation, in tag order; little-endian
+// ("II", as phones write it) or big-endian ("MM", as many cameras do).
+QByteArray exifTiff(int orientation, const QByteArray& description, bool bigEndian = false) {
+    const auto u16 = [&](quint16 v) { return bigEndian ? be16(v) : le16(v); };
+    const auto u32 = [&](quint32 v) { return bigEndian ? be32(v) : le32(v); };
     const QByteArray text = description + '\0';
     const quint32 textOffset = 8 + 2 + 2 * 12 + 4;
-    QByteArray tiff = QByteArray("II") + le16(42) + le32(8) + le16(2);
-    tiff += le16(0x010E) + le16(2) + le32(quint32(text.size())) + le32(textOffset);
-    tiff += le16(0x0112) + le16(3) + le32(1) + le16(quint16(orientation)) + le16(0);
-    tiff += le32(0) + text;
+    QByteArray tiff = QByteArray(bigEndian ? "MM" : "II") + u16(42) + u32(8) + u16(2);
+    tiff += u16(0x010E) + u16(2) + u32(quint32(text.size())) + u32(textOffset);
+    // A SHORT value sits in the first two bytes of the value field, whatever the byte order.
+    tiff += u16(0x0112) + u16(3) + u32(1) + u16(quint16(orientation)) + u16(0);
+    tiff += u32(0) + text;
     return tiff;
 }
 
@@ -351,8 +355,8 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("cannot write fixture " + path.toStdString());
 }
 
-QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret) {
-    const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0", 6) + exifTiff(orientation, secret));
+QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret, bool bigEndian) {
+    const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0", 6) + exifTiff(orientation, secret, bigEndian));
     const QByteArray comment = segment(0xFE, "comment: " + secret);
     return jpeg.left(2) + exif + comment + jpeg.mid(2);
 }

@@ -57,8 +57,9 @@ QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 
 // A JPEG's bytes with an EXIF block (orientation, and an image description standing in for the
-// owner's private data) and a comment inserted after the start marker.
-QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret);
+// owner's private data), little- or big-endian, and a comment inserted after the start marker.
+QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret,
+                              bool bigEndian = false);
 
 // A tiny, well-formed PNG whose header declares width × height.
 QByteArray pngDeclaring(quint32 width, quint32 height);
