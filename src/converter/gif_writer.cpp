@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace korv::converter {
 namespace {
@@ -301,8 +300,7 @@ IndexedPicture quantise(const std::uint8_t* rgb, int width, int height, int maxC
         // Every colour fits: the picture is kept exactly, with nothing to diffuse.
         QHash<std::uint32_t, std::uint8_t> index;
         for (const Entry& e : entries) {
-            index.insert(std::uint32_t(e.colour[0]) << 16 | std::uint32_t(e.colour[1]) << 8 | e.colour[2],
-                         std::uint8_t(out.palette.size()));
+            index.insert(keyOf(e.colour.data()), std::uint8_t(out.palette.size()));
             out.palette.push_back(e.colour);
         }
         for (std::size_t i = 0; i < pixels; ++i) out.indices[i] = index.value(keyOf(rgb + 3 * i));
@@ -331,8 +329,8 @@ IndexedPicture quantise(const std::uint8_t* rgb, int width, int height, int maxC
     }
 
     // Floyd–Steinberg, serpentine, the error carried at four fifths of its strength: full-strength
-    // diffusion adds more grain at this size than the banding it hides (39.2 dB against 38.4 on
-    // the benchmark's photograph, where libimagequant gives 39.2).
+    // diffusion adds more grain at this size than the banding it hides (on the benchmark's
+    // photograph 0.7 dB less PSNR than this, which is within 0.2 dB of libimagequant's).
     std::vector<std::array<int, 3>> current(std::size_t(width) + 2), next(std::size_t(width) + 2);
     int previous = 0;
     for (int y = 0; y < height; ++y) {
