@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -87,6 +88,38 @@ TEST_P(ChangingSourceTest, APictureChangedWhileItIsConvertedGivesAReasonOrAWhole
     // the window and proved nothing.
     RecordProperty("refused", refused);
     EXPECT_GE(refused, kTrials / 4) << "only " << refused << " of " << kTrials << " trials were refused";
+}
+
+// The cause, checked directly: while each kind of picture is converted, another thread reads the
+// process's memory map over and over, and the picture's file never appears in it.
+TEST_F(ConverterTest, NoDecoderMapsTheUsersFile) {
+    const PictureFormat formats[] = {PictureFormat::Jpeg, PictureFormat::Gif,    PictureFormat::Png,
+                                     PictureFormat::Tiff, PictureFormat::Bitmap, PictureFormat::PhotoCd,
+                                     PictureFormat::Heic, PictureFormat::Webp,   PictureFormat::Jxl};
+    for (PictureFormat format : formats) {
+        const QString picture = source("mapped" + extensionOf(format));
+        SCOPED_TRACE(picture.toStdString());
+        writePicture(grainyColour(1600, 1200, kOrange), picture, format);
+        std::atomic<bool> converting = true;
+        std::atomic<int> looks = 0;
+        QString mapping;
+        std::thread watcher([&] {
+            while (converting) {
+                QFile maps("/proc/self/maps");
+                if (!maps.open(QIODevice::ReadOnly)) return;
+                for (const QByteArray& line : maps.readAll().split('\n'))
+                    if (line.endsWith(QFile::encodeName(picture))) mapping = QString::fromLocal8Bit(line);
+                ++looks;
+            }
+        });
+        auto converter = makeConverter(folder(), "gif");
+        const QString reason = convert(*converter, picture);
+        converting = false;
+        watcher.join();
+        EXPECT_EQ(reason, "");
+        EXPECT_GT(looks, 0);
+        EXPECT_EQ(mapping.toStdString(), "") << "the file is mapped";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(JpegAndBitmap, ChangingSourceTest,
