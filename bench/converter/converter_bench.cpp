@@ -3,14 +3,20 @@
 // Speed: ConvertFiles (through the automation object, as the main window calls it) against the
 // floor, libjpeg-turbo decoding the same file at 1/8 scale (every compressed byte must be decoded
 // whatever the output size). Memory: the peak resident size of a fresh process that does one
-// conversion and nothing else, so the figure is the component's own. Quality: PSNR of the GIF and
-// JPEG wallpapers against the same 112 × 94 reduction before palette or JPEG coding.
+// conversion and nothing else, so the figure is the component's own. First use: in a fresh
+// process, the first ConvertFiles after korvimag_warm_up ran on a background thread, against the
+// median of the later ones. Preview: RenderPreview of the same photograph for the framing window.
+// Quality: PSNR of the GIF and JPEG wallpapers against the same 112 × 94 reduction before palette
+// or JPEG coding.
 //
 //   converter_bench [google-benchmark flags]
+//   converter_bench --make-huge PATH           writes the 16320 × 12240 JPEG of huge_vs_vipsthumbnail.sh
+//   converter_bench --convert SOURCE FOLDER TYPE   one ConvertFiles in this process, nothing else
 
 #include "converter/pipeline.h"  // first: libvips before Qt's keywords
 
 #include "converter/easythumbnail.h"
+#include "converter/source_file.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -23,7 +29,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,40 +92,57 @@ void makeFiles(const QString& folder) {
                 QFile(files.jpeg).size() / 1e6, QFile(files.png).size() / 1e6, QFile(files.tiff).size() / 1e6);
 }
 
+void set(Object& converter, const char* name, const Variant& value) {
+    if (!converter.setProperty(name, value)) {
+        std::fprintf(stderr, "property %s refused\n", name);
+        std::exit(2);
+    }
+}
+
 // The 23 settings the main window stores.
 std::unique_ptr<Object> makeConverter(const QString& folder, const QString& type) {
-    auto c = korv::automation::createObject(kProgId);
+    std::unique_ptr<Object> c = std::make_unique<EasyThumbnail>();
     const auto i16 = [](int v) { return Variant(std::int16_t(v)); };
-    c->setProperty("BitCount", i16(0));
-    c->setProperty("BitmapIsRLE", Variant(false));
-    c->setProperty("ConvertEndMode", i16(0));
-    c->setProperty("cxImage", i16(112));
-    c->setProperty("cyImage", i16(94));
-    c->setProperty("Filter", i16(6));
-    c->setProperty("GifIsInterlace", Variant(false));
-    c->setProperty("ImageRotate", i16(0));
-    c->setProperty("ImageZoom", i16(1));
-    c->setProperty("IsFilterEffective", Variant(true));
-    c->setProperty("JpegIsProgressive", Variant(false));
-    c->setProperty("JpegQuality", i16(75));
-    c->setProperty("LogFileMode", i16(2));
-    c->setProperty("LogFileName", Variant(folder + "/korvimag.log"));
-    c->setProperty("Palette", i16(0));
-    c->setProperty("PngIsInterlace", Variant(false));
-    c->setProperty("SourceFileMode", i16(0));
-    c->setProperty("SourceImageTypes", Variant::stringArray({"bitmap", "jpeg", "gif", "png", "tiff", "photoCD"}));
-    c->setProperty("TargetFileMode", i16(1));
-    c->setProperty("TargetFolder", Variant(folder));
-    c->setProperty("TargetFolderMode", i16(0));
-    c->setProperty("TargetImageType", Variant(type));
-    c->setProperty("ZoomFilter", i16(1));
+    set(*c, "BitCount", i16(0));
+    set(*c, "BitmapIsRLE", Variant(false));
+    set(*c, "ConvertEndMode", i16(0));
+    set(*c, "cxImage", i16(112));
+    set(*c, "cyImage", i16(94));
+    set(*c, "Filter", i16(6));
+    set(*c, "GifIsInterlace", Variant(false));
+    set(*c, "ImageRotate", i16(0));
+    set(*c, "ImageZoom", i16(1));
+    set(*c, "IsFilterEffective", Variant(true));
+    set(*c, "JpegIsProgressive", Variant(false));
+    set(*c, "JpegQuality", i16(75));
+    set(*c, "LogFileMode", i16(2));
+    set(*c, "LogFileName", Variant(folder + "/korvimag.log"));
+    set(*c, "Palette", i16(0));
+    set(*c, "PngIsInterlace", Variant(false));
+    set(*c, "SourceFileMode", i16(0));
+    set(*c, "SourceImageTypes",
+        Variant::stringArray({"bitmap", "jpeg", "gif", "png", "tiff", "photoCD", "heif", "webp", "jxl"}));
+    set(*c, "TargetFileMode", i16(1));
+    set(*c, "TargetFolder", Variant(folder));
+    set(*c, "TargetFolderMode", i16(0));
+    set(*c, "TargetImageType", Variant(type));
+    set(*c, "ZoomFilter", i16(1));
     return c;
 }
 
 QString convertOnce(const QString& source, const QString& folder, const QString& type) {
     auto converter = makeConverter(folder, type);
     QList<Variant> args{Variant(source)};
-    return converter->invoke("ConvertFiles", args).toString();
+    auto answer = converter->invoke("ConvertFiles", args);
+    return answer ? answer->toString() : answer.failure().reason;
+}
+
+// RenderPreview as the framing window asks for it.
+QString previewOnce(const QString& source, int width, int height) {
+    auto converter = makeConverter(files.output, "gif");
+    QList<Variant> args{Variant(source), Variant(std::int16_t(width)), Variant(std::int16_t(height))};
+    auto answer = converter->invoke("RenderPreview", args);
+    return answer ? QString() : answer.failure().reason;
 }
 
 QByteArray readFile(const QString& path) {
@@ -158,6 +183,13 @@ void floorDecodeOnly(benchmark::State& state) {
     tjDestroy(tj);
 }
 
+void previewForFraming(benchmark::State& state, const QString* source, int width, int height) {
+    for (auto _ : state) {
+        const QString reason = previewOnce(*source, width, height);
+        if (!reason.isEmpty()) state.SkipWithError(reason.toStdString().c_str());
+    }
+}
+
 void convertFiles(benchmark::State& state, const QString* source, const char* type) {
     for (auto _ : state) {
         const QString reason = convertOnce(*source, files.output, type);
@@ -189,6 +221,8 @@ long peakResidentKiB() {
     return -1;
 }
 
+int firstVersusLater(const QString& source, const QString& folder, bool warmUp, int later);
+
 int childWork(int argc, char** argv) {
     const std::string mode = argv[2];
     if (mode == "turbojpeg" && argc == 4) {
@@ -198,14 +232,58 @@ int childWork(int argc, char** argv) {
         tjDestroy(tj);
         return ok ? 0 : 1;
     }
-    initImageLibraries();
-    registerComponent();
+    (void)initImageLibraries();
     if (mode == "idle" && argc == 4) {
         makeConverter(argv[3], "gif");
         return 0;
     }
     if (mode == "convert" && argc == 6) return convertOnce(argv[3], argv[4], argv[5]).isEmpty() ? 0 : 1;
+    if (mode == "first" && argc == 6) return firstVersusLater(argv[4], argv[5], std::string(argv[3]) == "warm", 9);
     return 2;
+}
+
+// Runs `/proc/self/exe args...` and returns what it printed; empty when it failed.
+std::string runChild(std::vector<std::string> all) {
+    all.insert(all.begin(), "converter_bench");
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return report;
+}
+
+// In a fresh process: korvimag_warm_up's work on a background thread (as the program starts it),
+// then the first conversion and `later` more, each timed alone. Prints the first and the median
+// of the later ones, in milliseconds.
+int firstVersusLater(const QString& source, const QString& folder, bool warmUp, int later) {
+    if (warmUp) std::thread([] { warmUpComponent(); }).join();
+    const auto timeOne = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        if (!convertOnce(source, folder, "gif").isEmpty()) return -1.0;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double first = timeOne();
+    std::vector<double> rest;
+    for (int i = 0; i < later; ++i) rest.push_back(timeOne());
+    std::sort(rest.begin(), rest.end());
+    std::printf("%.2f %.2f\n", first, rest[rest.size() / 2]);
+    return first < 0 ? 1 : 0;
 }
 
 // A child reports its own VmHWM on stdout: the kernel's ru_maxrss for a child would also count
@@ -263,11 +341,28 @@ double psnr(const QString& wallpaper, const VImage& reference) {
 
 }  // namespace
 
+// 16320 × 12240, the size of the largest phone and medium-format photographs: the bench
+// photograph's texture, enlarged, with fresh sensor grain at full size, streamed to the file.
+int makeHuge(const char* path) {
+    if (!initImageLibraries()) return 1;
+    const VImage texture = photoLike().resize(16320.0 / kWidth, VImage::option()->set("kernel", VIPS_KERNEL_LINEAR));
+    const VImage grain = VImage::gaussnoise(16320, 12240, VImage::option()->set("mean", 0.0)->set("sigma", 3.0));
+    (texture + grain)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .jpegsave(path, VImage::option()->set("Q", 92)->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return childMain(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--make-huge") == 0) return makeHuge(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "--convert") == 0) {
+        if (!initImageLibraries()) return 1;
+        return convertOnce(argv[2], argv[3], argv[4]).isEmpty() ? 0 : 1;
+    }
 
-    initImageLibraries();
-    registerComponent();
+    if (!initImageLibraries()) return 1;
     QTemporaryDir work;
     makeFiles(work.path());
 
@@ -282,6 +377,8 @@ int main(int argc, char** argv) {
     timed(benchmark::RegisterBenchmark("floor: turbojpeg 1/8 from memory", floorDecodeOnly), 31);
     timed(benchmark::RegisterBenchmark("ConvertFiles jpeg -> gif", convertFiles, &files.jpeg, "gif"), 31);
     timed(benchmark::RegisterBenchmark("ConvertFiles jpeg -> jpeg", convertFiles, &files.jpeg, "jpeg"), 31);
+    timed(benchmark::RegisterBenchmark("RenderPreview jpeg 800x600", previewForFraming, &files.jpeg, 800, 600), 31);
+    timed(benchmark::RegisterBenchmark("RenderPreview jpeg 1024x768", previewForFraming, &files.jpeg, 1024, 768), 31);
     timed(benchmark::RegisterBenchmark("ConvertFiles png -> gif", convertFiles, &files.png, "gif"), 5);
     timed(benchmark::RegisterBenchmark("ConvertFiles tiff -> gif", convertFiles, &files.tiff, "gif"), 5);
 
@@ -313,8 +410,32 @@ int main(int argc, char** argv) {
     std::printf("ConvertFiles 6000x4000 JPEG -> JPG: %8.2f ms\n", median("ConvertFiles jpeg -> jpeg"));
     std::printf("ConvertFiles 6000x4000 PNG  -> GIF: %8.2f ms\n", median("ConvertFiles png -> gif"));
     std::printf("ConvertFiles 6000x4000 TIFF -> GIF: %8.2f ms\n", median("ConvertFiles tiff -> gif"));
-    std::printf("ratio JPEG -> GIF / floor (read + decode): %.2f  (target <= 1.30)\n", toGif / floorRead);
+    std::printf("RenderPreview 6000x4000 JPEG  800x600: %8.2f ms  (target well under 150)\n",
+                median("RenderPreview jpeg 800x600"));
+    std::printf("RenderPreview 6000x4000 JPEG 1024x768: %8.2f ms  (target well under 150)\n",
+                median("RenderPreview jpeg 1024x768"));
+    std::printf("ratio JPEG -> GIF / floor (read + decode): %.2f  (target <= 1.15)\n", toGif / floorRead);
     std::printf("ratio JPEG -> GIF / floor (decode only):   %.2f\n", toGif / floorMemory);
+
+    std::printf("\n== First conversion in a fresh process (ms; median of 5 processes) ==\n");
+    for (const char* warm : {"warm", "cold"}) {
+        std::vector<double> firsts, laters;
+        for (int run = 0; run < 5; ++run) {
+            const std::string report =
+                runChild({"--child", "first", warm, files.jpeg.toStdString(), files.output.toStdString()});
+            double first = 0, later = 0;
+            if (std::sscanf(report.c_str(), "%lf %lf", &first, &later) != 2) continue;
+            firsts.push_back(first);
+            laters.push_back(later);
+        }
+        if (firsts.empty()) continue;
+        std::sort(firsts.begin(), firsts.end());
+        std::sort(laters.begin(), laters.end());
+        const double first = firsts[firsts.size() / 2], later = laters[laters.size() / 2];
+        std::printf("%s: first %7.2f, later (median of 9) %7.2f, first / later %.2f%s\n",
+                    warm == std::string("warm") ? "after korvimag_warm_up" : "without warm-up       ", first, later,
+                    first / later, warm == std::string("warm") ? "  (target <= 1.10)" : "");
+    }
 
     const std::string out = files.output.toStdString();
     std::printf("\n== Peak resident memory, fresh process each (max of 3) ==\n");
@@ -332,7 +453,13 @@ int main(int argc, char** argv) {
                 childPeakMiB({"turbojpeg", files.jpeg.toStdString()}));
 
     // The reference is the component's own reduction, taken before any coding.
-    const VImage reference = renderWallpaper(files.jpeg, SourceType::Jpeg, JobSettings{});
+    auto source = SourceFile::open(files.jpeg);
+    if (!source) return 1;
+    auto picture = Picture::open(*source, JobSettings{});
+    if (!picture) return 1;
+    auto rendered = renderWallpaper(*picture, JobSettings{});
+    if (!rendered) return 1;
+    const VImage reference = *rendered;
     const bool converted = convertOnce(files.jpeg, files.output, "gif").isEmpty() &&
                            convertOnce(files.jpeg, files.output, "jpeg").isEmpty();
     if (!converted) return 1;

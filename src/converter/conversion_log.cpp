@@ -1,7 +1,9 @@
 #include "converter/conversion_log.h"
 
+#include "base/safe_write.h"
+
 #include <QDateTime>
-#include <QFile>
+#include <QStringList>
 
 namespace korv::converter {
 namespace {
@@ -17,25 +19,22 @@ QString field(QString text) {
 
 }  // namespace
 
-void writeLogLine(int logFileMode, const QString& logFileName, const QString& source, const QString& output,
-                  const QString& reason, const QString& detail) {
-    if (logFileMode == 0 || logFileName.isEmpty()) return;
+Outcome writeLogLine(int logFileMode, const QString& logFileName, const QString& source, const QString& output,
+                     const Failure* failure) {
+    if (logFileMode == 0 || logFileName.isEmpty()) return {};
 
     QString outcome = QStringLiteral("OK");
-    if (!reason.isEmpty()) {
-        outcome = QStringLiteral("NG: ") + reason;
-        if (!detail.isEmpty()) outcome += QStringLiteral(" [") + detail + u']';
+    if (failure) {
+        outcome = QStringLiteral("NG: ") + failure->reason;
+        if (!failure->details.isEmpty()) outcome += QStringLiteral(" [") + failure->details + u']';
     }
     const QDateTime now = QDateTime::currentDateTime();
     const QString line = QStringList{now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate), field(source),
                                      field(output), field(outcome)}
                              .join(u'\t') +
                          u'\n';
-
-    QFile log(logFileName);
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | QIODevice::Text | (logFileMode == 2 ? QIODevice::Append : QIODevice::Truncate);
-    if (log.open(mode)) log.write(line.toUtf8());  // one write: a line is never split by another writer
+    const QByteArray bytes = line.toUtf8();
+    return logFileMode == 1 ? replaceFile(logFileName, bytes) : appendToFile(logFileName, bytes);
 }
 
 }  // namespace korv::converter

@@ -1,10 +1,12 @@
 #pragma once
 
-// The picture converter component, created by ProgID "ZICONVINP.EasyThumbnail.1". It turns
-// one picture into a small wallpaper file; the main window knows it only by ProgID and names.
+// The picture converter component, created by ProgID "ZICONVINP.EasyThumbnail.1" from the module
+// korvimag-converter.so. It turns one picture into a small wallpaper file; the program knows it
+// only by ProgID and names, and a fresh instance serves each conversion.
 //
-// Properties (set by exact name; a value of another kind or outside its range is refused with
-// AutomationError). "(job)" marks the value the main window sends.
+// Properties (set by exact name; a value of another kind or outside its range is refused with a
+// Japanese reason and the property keeps its value). "(job)" marks the value the main window
+// sends.
 //
 // | Property          | Kind     | Values                                                              |
 // |-------------------|----------|---------------------------------------------------------------------|
@@ -18,8 +20,10 @@
 // |                   |          | 1, 2, 3 soften (strong to slight); 4–9 sharpen (slight to strong);   |
 // |                   |          | 6 (job) the classic mild 3 × 3 thumbnail sharpening                  |
 // | GifIsInterlace    | Boolean  | GIF only: interlaced (job False)                                     |
-// | ImageRotate       | Int16    | 0 (job), 90, 180, 270: a further clockwise turn; the picture's EXIF  |
-// |                   |          | orientation is always applied first                                 |
+// | ImageRotate       | Int16    | 0 (job), 90, 180, 270: a further clockwise turn; the picture's own   |
+// |                   |          | orientation is always applied first (EXIF for JPEG, TIFF, WebP;      |
+// |                   |          | HEIF's irot/imir and JPEG XL's codestream orientation, which their   |
+// |                   |          | decoders apply)                                                     |
 // | ImageZoom         | Int16    | 0 stretch to cx × cy; 1 (job) cover cx × cy, cutting the overhang    |
 // |                   |          | off both sides equally; 2 fit inside, centred on white, exactly      |
 // |                   |          | cx × cy; 3 fit inside, output only as large as the fitted picture    |
@@ -28,51 +32,72 @@
 // | JpegQuality       | Int16    | 1–100 (job 75); JPEG always keeps full chroma (4:4:4)                |
 // | LogFileMode       | Int16    | 0 no log; 1 the log holds only the latest conversion; 2 (job) append |
 // | LogFileName       | String   | the log: one UTF-8 line per conversion, tab-separated: local time   |
-// |                   |          | (ISO 8601), source, output, "OK" or "NG: " and the reason           |
+// |                   |          | (ISO 8601), source, output, "OK" or "NG: " and the reason. A line   |
+// |                   |          | is written whole or not at all, never through a link; a log that    |
+// |                   |          | cannot be written never fails the conversion                        |
 // | Palette           | Int16    | where a palette is used: 0 (job) adaptive, Floyd–Steinberg dithered; |
 // |                   |          | 1 adaptive, not dithered                                             |
 // | PngIsInterlace    | Boolean  | PNG only: Adam7 interlaced (job False)                               |
 // | SourceFileMode    | Int16    | 0 (job): ConvertFiles gets the path of one picture file              |
 // | SourceImageTypes  | String() | the types accepted, of "bitmap", "jpeg", "gif", "png", "tiff",       |
-// |                   |          | "photoCD" (any case; job: all six); a file's type is recognised by   |
-// |                   |          | its first bytes, never by its name                                  |
+// |                   |          | "photoCD", "heif" (HEIC and AVIF), "webp", "jxl" (any case; job:     |
+// |                   |          | all nine); a file's type is recognised by its first bytes, never by  |
+// |                   |          | its name                                                            |
+// | SourceRegion      | String   | "" (default) the whole picture; otherwise "left top width height",  |
+// |                   |          | four decimal fractions written with "." and separated by single      |
+// |                   |          | spaces, of the picture as it is shown upright (its own orientation   |
+// |                   |          | applied, ImageRotate not). Only this region becomes the wallpaper,   |
+// |                   |          | brought to cx × cy as ImageZoom says. Set only when the user framed  |
+// |                   |          | the picture by hand (the 24th property). A region reaching outside   |
+// |                   |          | 0..1, empty, or not in this form is refused                         |
 // | TargetFileMode    | Int16    | 1 (job): the source's file name up to its last ".", without leading  |
 // |                   |          | and trailing spaces (U+0020 only), the whole name when it has no    |
-// |                   |          | "."; 0 the whole file name. The type's extension is appended        |
+// |                   |          | "." (korv::pictureStem); 0 the whole file name. The type's extension |
+// |                   |          | is appended                                                         |
 // | TargetFolder      | String   | folder of the output, joined to the name with "/" as given (job      |
-// |                   |          | AppFolder)                                                          |
+// |                   |          | the work folder or a private staging folder)                        |
 // | TargetFolderMode  | Int16    | 0 (job) into TargetFolder; 1 into the source's own folder            |
 // | TargetImageType   | String   | "gif" → .gif, "jpeg" → .jpg, "png" → .png, "bitmap" → .bmp (any case)|
 // | ZoomFilter        | Int16    | reduction filter: 0 nearest, 1 (job) Lanczos 3, 2 bilinear,          |
 // |                   |          | 3 bicubic, 4 Mitchell, 5 Lanczos 2                                   |
 //
-// Methods:
+// Methods (a wrong argument count or kind makes the call fail with a Japanese reason):
 // - ConvertFiles(ref String path) → String: "" once the output has been written completely,
-//   through a temporary file in the target folder renamed into place, replacing a file of the
-//   same name; otherwise a Japanese sentence naming the file and the reason, and nothing has
-//   been written. A bad picture never raises; only a wrong argument count or kind does. The
-//   argument comes back unchanged.
+//   through a temporary file beside it renamed over the name (a link of that name is replaced,
+//   never written through; a file of that name is replaced only by a complete new one);
+//   otherwise a Japanese sentence naming the file and the reason, and nothing has been written.
+//   A bad picture never makes the call itself fail. The argument comes back unchanged.
 // - ConvertSettingUI() → Boolean: shows the settings dialog (needs a QApplication); True when
 //   the user pressed OK, and the changes then apply to this instance's conversions.
+// - RenderPreview(String path, Int16 maxWidth, Int16 maxHeight) → Byte(): the whole upright
+//   picture (SourceRegion and ImageRotate not applied) fitted inside maxWidth × maxHeight with
+//   its proportions kept, never enlarged, as a binary PPM (P6, 8-bit sRGB) that QImage loads. A
+//   picture that cannot be converted makes the call fail with the reason ConvertFiles would give.
+// - FindInterestingRegion(String path) → String: a SourceRegion value, the largest region of the
+//   wallpaper's shape (cx:cy as set, default 112:94; cy:cx when ImageRotate turns by a quarter)
+//   placed over the most interesting part of the upright picture (libvips' attention-based smart
+//   crop). Fails like RenderPreview.
 //
 // The output is 8-bit sRGB with no metadata of the source (no EXIF, GPS, comments or ICC
-// profile). A picture declaring more than 100 million pixels is refused from its header.
+// profile). The user's file is only ever read with read(2), never mapped, so a picture cut short
+// or rewritten during the conversion gives a reason and nothing else. A picture is refused from
+// its header when decoding it would produce more than 100 million pixels or need more than
+// 1 GiB of memory (picture.h). The pixels counted are those decoded after the reduced decoding
+// JPEG allows (1/2 to 1/16, chosen from the size of the region that becomes the wallpaper):
+// a 200-megapixel JPEG converts, a PNG declaring 65535 × 65535 is refused at once.
 
 #include "automation/object.h"
 #include "converter/job_settings.h"
 
 namespace korv::converter {
 
-inline const QString kProgId = QStringLiteral("ZICONVINP.EasyThumbnail.1");
-
-// Registers the component under kProgId. Libraries are started when the first instance is
-// created, so a failure there reaches the caller of createObject as AutomationError.
-void registerComponent();
+// What korvimag_warm_up does: pays the first-use costs of a conversion ahead of it.
+void warmUpComponent();
 
 class EasyThumbnail : public automation::Object {
 public:
-    void setProperty(const QString& name, const automation::Variant& value) override;
-    automation::Variant invoke(const QString& method, QList<automation::Variant>& args) override;
+    Outcome setProperty(const QString& name, const automation::Variant& value) override;
+    Result<automation::Variant> invoke(const QString& method, QList<automation::Variant>& args) override;
 
     using automation::Object::invoke;
 
@@ -80,7 +105,10 @@ public:
     QString convertFile(const QString& sourcePath);
 
 private:
-    bool showSettingsDialog();
+    Outcome convert(const QString& sourcePath, const QString& output);
+    Result<bool> showSettingsDialog();
+    Result<QByteArray> renderPreview(const QString& path, int maxWidth, int maxHeight);
+    Result<QString> findInterestingRegion(const QString& path);
 
     JobSettings job_;
 };

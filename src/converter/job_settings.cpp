@@ -1,41 +1,34 @@
 #include "converter/job_settings.h"
 
+#include "automation/object.h"
+
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
-#include <optional>
 
 namespace korv::converter {
 namespace {
 
-using automation::AutomationError;
 using automation::Variant;
-
-[[noreturn]] void outOfRange(const QString& name, const QString& given) {
-    throw AutomationError(QStringLiteral("invalid value for %1: %2").arg(name, given));
-}
-
-int inRange(const QString& name, const Variant& value, int low, int high) {
-    const int v = value.toInt16();
-    if (v < low || v > high) outOfRange(name, QString::number(v));
-    return v;
-}
-
-int oneOf(const QString& name, const Variant& value, std::initializer_list<int> allowed) {
-    const int v = value.toInt16();
-    for (int a : allowed)
-        if (a == v) return v;
-    outOfRange(name, QString::number(v));
-}
 
 const QList<std::pair<SourceType, QString>>& sourceNames() {
     static const QList<std::pair<SourceType, QString>> names{
         {SourceType::Bitmap, QStringLiteral("bitmap")}, {SourceType::Jpeg, QStringLiteral("jpeg")},
         {SourceType::Gif, QStringLiteral("gif")},       {SourceType::Png, QStringLiteral("png")},
         {SourceType::Tiff, QStringLiteral("tiff")},     {SourceType::PhotoCd, QStringLiteral("photoCD")},
+        {SourceType::Heif, QStringLiteral("heif")},     {SourceType::Webp, QStringLiteral("webp")},
+        {SourceType::Jxl, QStringLiteral("jxl")},
     };
     return names;
+}
+
+QString allSourceNames() {
+    QStringList names;
+    for (const auto& entry : sourceNames()) names << entry.second;
+    return names.join(QStringLiteral("、"));
 }
 
 // Type names are matched without regard to case: "photoCD" is easily written "photocd".
@@ -45,87 +38,202 @@ std::optional<SourceType> sourceTypeFromName(const QString& name) {
     return std::nullopt;
 }
 
-using Setter = std::function<void(JobSettings&, const QString&, const Variant&)>;
+Failure outsideRange(const QString& name, int given, int low, int high) {
+    return fail(QStringLiteral("「%1」には %2 から %3 までの値を指定してください（%4 が渡されました）。")
+                    .arg(name, QString::number(low), QString::number(high), QString::number(given)));
+}
 
-const QHash<QString, Setter>& setters() {
-    static const QHash<QString, Setter> table{
-        {"BitCount",
-         [](JobSettings& j, const QString& n, const Variant& v) {
-             j.bitCount = oneOf(n, v, {0, 1, 4, 8, 24});
-         }},
-        {"BitmapIsRLE", [](JobSettings& j, const QString&, const Variant& v) { j.bitmapIsRle = v.toBool(); }},
-        {"ConvertEndMode",
-         [](JobSettings& j, const QString& n, const Variant& v) { j.convertEndMode = oneOf(n, v, {0}); }},
-        {"cxImage", [](JobSettings& j, const QString& n, const Variant& v) { j.cxImage = inRange(n, v, 1, 4096); }},
-        {"cyImage", [](JobSettings& j, const QString& n, const Variant& v) { j.cyImage = inRange(n, v, 1, 4096); }},
-        {"Filter", [](JobSettings& j, const QString& n, const Variant& v) { j.filter = inRange(n, v, 0, 9); }},
-        {"GifIsInterlace", [](JobSettings& j, const QString&, const Variant& v) { j.gifIsInterlace = v.toBool(); }},
-        {"ImageRotate",
-         [](JobSettings& j, const QString& n, const Variant& v) {
-             j.imageRotate = oneOf(n, v, {0, 90, 180, 270});
-         }},
-        {"ImageZoom", [](JobSettings& j, const QString& n,
-                         const Variant& v) { j.imageZoom = static_cast<ZoomMode>(inRange(n, v, 0, 3)); }},
-        {"IsFilterEffective",
-         [](JobSettings& j, const QString&, const Variant& v) { j.isFilterEffective = v.toBool(); }},
-        {"JpegIsProgressive",
-         [](JobSettings& j, const QString&, const Variant& v) { j.jpegIsProgressive = v.toBool(); }},
-        {"JpegQuality",
-         [](JobSettings& j, const QString& n, const Variant& v) { j.jpegQuality = inRange(n, v, 1, 100); }},
-        {"LogFileMode",
-         [](JobSettings& j, const QString& n, const Variant& v) { j.logFileMode = inRange(n, v, 0, 2); }},
-        {"LogFileName", [](JobSettings& j, const QString&, const Variant& v) { j.logFileName = v.toString(); }},
-        {"Palette", [](JobSettings& j, const QString& n, const Variant& v) { j.palette = inRange(n, v, 0, 1); }},
-        {"PngIsInterlace", [](JobSettings& j, const QString&, const Variant& v) { j.pngIsInterlace = v.toBool(); }},
-        {"SourceFileMode",
-         [](JobSettings& j, const QString& n, const Variant& v) { j.sourceFileMode = oneOf(n, v, {0}); }},
+Failure notAllowed(const QString& name, int given, const QList<int>& allowed) {
+    QStringList values;
+    for (int a : allowed) values << QString::number(a);
+    return fail(QStringLiteral("「%1」の値 %2 は使えません。%3 のどれかを指定してください。")
+                    .arg(name, QString::number(given), values.join(QStringLiteral("、"))));
+}
+
+// Each setter checks the value's kind before it is called; it stores the value, or refuses it.
+using Setter = std::function<Outcome(JobSettings&, const QString&, const Variant&)>;
+
+struct Property {
+    Variant::Kind kind;
+    Setter set;
+};
+
+Property integer(int JobSettings::*field, int low, int high) {
+    return {Variant::Kind::Int16, [=](JobSettings& j, const QString& n, const Variant& v) -> Outcome {
+                const int value = v.toInt16();
+                if (value < low || value > high) return outsideRange(n, value, low, high);
+                j.*field = value;
+                return {};
+            }};
+}
+
+Property oneOf(int JobSettings::*field, std::initializer_list<int> allowed) {
+    const QList<int> values(allowed);
+    return {Variant::Kind::Int16, [=](JobSettings& j, const QString& n, const Variant& v) -> Outcome {
+                const int value = v.toInt16();
+                if (!values.contains(value)) return notAllowed(n, value, values);
+                j.*field = value;
+                return {};
+            }};
+}
+
+Property boolean(bool JobSettings::*field) {
+    return {Variant::Kind::Boolean, [=](JobSettings& j, const QString&, const Variant& v) -> Outcome {
+                j.*field = v.toBool();
+                return {};
+            }};
+}
+
+Property text(QString JobSettings::*field) {
+    return {Variant::Kind::String, [=](JobSettings& j, const QString&, const Variant& v) -> Outcome {
+                j.*field = v.toString();
+                return {};
+            }};
+}
+
+const QHash<QString, Property>& properties() {
+    static const QHash<QString, Property> table{
+        {"BitCount", oneOf(&JobSettings::bitCount, {0, 1, 4, 8, 24})},
+        {"BitmapIsRLE", boolean(&JobSettings::bitmapIsRle)},
+        {"ConvertEndMode", oneOf(&JobSettings::convertEndMode, {0})},
+        {"cxImage", integer(&JobSettings::cxImage, 1, 4096)},
+        {"cyImage", integer(&JobSettings::cyImage, 1, 4096)},
+        {"Filter", integer(&JobSettings::filter, 0, 9)},
+        {"GifIsInterlace", boolean(&JobSettings::gifIsInterlace)},
+        {"ImageRotate", oneOf(&JobSettings::imageRotate, {0, 90, 180, 270})},
+        {"ImageZoom",
+         {Variant::Kind::Int16,
+          [](JobSettings& j, const QString& n, const Variant& v) -> Outcome {
+              if (v.toInt16() < 0 || v.toInt16() > 3) return outsideRange(n, v.toInt16(), 0, 3);
+              j.imageZoom = static_cast<ZoomMode>(v.toInt16());
+              return {};
+          }}},
+        {"IsFilterEffective", boolean(&JobSettings::isFilterEffective)},
+        {"JpegIsProgressive", boolean(&JobSettings::jpegIsProgressive)},
+        {"JpegQuality", integer(&JobSettings::jpegQuality, 1, 100)},
+        {"LogFileMode", integer(&JobSettings::logFileMode, 0, 2)},
+        {"LogFileName", text(&JobSettings::logFileName)},
+        {"Palette", integer(&JobSettings::palette, 0, 1)},
+        {"PngIsInterlace", boolean(&JobSettings::pngIsInterlace)},
+        {"SourceFileMode", oneOf(&JobSettings::sourceFileMode, {0})},
         {"SourceImageTypes",
-         [](JobSettings& j, const QString& n, const Variant& v) {
-             QList<SourceType> types;
-             for (const QString& item : v.toStringArray()) {
-                 const auto type = sourceTypeFromName(item);
-                 if (!type) outOfRange(n, item);
-                 if (!types.contains(*type)) types.append(*type);
-             }
-             j.sourceTypes = types;
-         }},
-        {"TargetFileMode",
-         [](JobSettings& j, const QString& n, const Variant& v) { j.targetFileMode = inRange(n, v, 0, 1); }},
-        {"TargetFolder", [](JobSettings& j, const QString&, const Variant& v) { j.targetFolder = v.toString(); }},
-        {"TargetFolderMode",
-         [](JobSettings& j, const QString& n, const Variant& v) { j.targetFolderMode = inRange(n, v, 0, 1); }},
+         {Variant::Kind::StringArray,
+          [](JobSettings& j, const QString& n, const Variant& v) -> Outcome {
+              QList<SourceType> types;
+              for (const QString& item : v.toStringArray()) {
+                  const auto type = sourceTypeFromName(item);
+                  if (!type)
+                      return fail(QStringLiteral("「%1」の「%2」は画像の種類の名前ではありません。%3 "
+                                                 "から選んでください。")
+                                      .arg(n, item, allSourceNames()));
+                  if (!types.contains(*type)) types.append(*type);
+              }
+              j.sourceTypes = types;
+              return {};
+          }}},
+        {"SourceRegion",
+         {Variant::Kind::String,
+          [](JobSettings& j, const QString&, const Variant& v) -> Outcome {
+              auto region = parseRegion(v.toString());
+              if (!region) return region.failure();
+              j.sourceRegion = *region;
+              return {};
+          }}},
+        {"TargetFileMode", integer(&JobSettings::targetFileMode, 0, 1)},
+        {"TargetFolder", text(&JobSettings::targetFolder)},
+        {"TargetFolderMode", integer(&JobSettings::targetFolderMode, 0, 1)},
         {"TargetImageType",
-         [](JobSettings& j, const QString& n, const Variant& v) {
-             const QString s = v.toString().toLower();
-             if (s == u"gif")
-                 j.targetType = TargetType::Gif;
-             else if (s == u"jpeg")
-                 j.targetType = TargetType::Jpeg;
-             else if (s == u"png")
-                 j.targetType = TargetType::Png;
-             else if (s == u"bitmap")
-                 j.targetType = TargetType::Bitmap;
-             else
-                 outOfRange(n, v.toString());
-         }},
-        {"ZoomFilter", [](JobSettings& j, const QString& n, const Variant& v) { j.zoomFilter = inRange(n, v, 0, 5); }},
+         {Variant::Kind::String,
+          [](JobSettings& j, const QString& n, const Variant& v) -> Outcome {
+              const QString s = v.toString().toLower();
+              if (s == u"gif")
+                  j.targetType = TargetType::Gif;
+              else if (s == u"jpeg")
+                  j.targetType = TargetType::Jpeg;
+              else if (s == u"png")
+                  j.targetType = TargetType::Png;
+              else if (s == u"bitmap")
+                  j.targetType = TargetType::Bitmap;
+              else
+                  return fail(QStringLiteral("「%1」の「%2」は書き出せる種類ではありません。gif、jpeg、png、bitmap "
+                                             "のどれかを指定してください。")
+                                  .arg(n, v.toString()));
+              return {};
+          }}},
+        {"ZoomFilter", integer(&JobSettings::zoomFilter, 0, 5)},
     };
     return table;
 }
 
 }  // namespace
 
-void setJobProperty(JobSettings& job, const QString& name, const Variant& value) {
-    const auto it = setters().constFind(name);
-    if (it == setters().constEnd()) throw AutomationError(QStringLiteral("unknown property: %1").arg(name));
+Outcome setJobProperty(JobSettings& job, const QString& name, const Variant& value) {
+    const auto it = properties().constFind(name);
+    if (it == properties().constEnd()) return automation::unknownProperty(name);
+    if (Outcome kind = value.expect(it->kind, name); !kind) return kind;
     JobSettings changed = job;  // a refused value leaves the job as it was
-    (*it)(changed, name, value);
+    if (Outcome stored = it->set(changed, name, value); !stored) return stored;
     job = std::move(changed);
+    return {};
+}
+
+Result<std::optional<Region>> parseRegion(const QString& text) {
+    if (text.isEmpty()) return std::optional<Region>();
+    static const QRegularExpression form(QStringLiteral(
+        "^([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?)$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return fail(QStringLiteral("「SourceRegion」の値「%1」を読み取れません。左、上、幅、高さを 0 から 1 "
+                                   "までの小数で、半角スペースで区切って指定してください（例: 0.1 0.2 0.5 0.5）。")
+                        .arg(text));
+    const Region r{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
+                   match.captured(4).toDouble()};
+    // The window computes these in floating point: a sum a hair above 1 is still the edge.
+    constexpr double kSlack = 1e-9;
+    if (r.width <= 0 || r.height <= 0 || r.left + r.width > 1 + kSlack || r.top + r.height > 1 + kSlack)
+        return fail(QStringLiteral("「SourceRegion」の範囲「%1」は画像の内側にありません。幅と高さは 0 より大きく、"
+                                   "左と幅、上と高さの和は 1 以下にしてください。")
+                        .arg(text));
+    return std::optional<Region>(r);
+}
+
+QString formatRegion(const Region& region) {
+    const auto number = [](double v) {
+        QString s = QString::number(v, 'f', 6);
+        while (s.endsWith(u'0')) s.chop(1);
+        if (s.endsWith(u'.')) s.chop(1);
+        return s;
+    };
+    return QStringList{number(region.left), number(region.top), number(region.width), number(region.height)}.join(u' ');
 }
 
 QString sourceTypeName(SourceType type) {
     for (const auto& [t, name] : sourceNames())
         if (t == type) return name;
+    return QString();
+}
+
+QString sourceTypeLabel(SourceType type) {
+    switch (type) {
+        case SourceType::Bitmap:
+            return QStringLiteral("BMP");
+        case SourceType::Jpeg:
+            return QStringLiteral("JPEG");
+        case SourceType::Gif:
+            return QStringLiteral("GIF");
+        case SourceType::Png:
+            return QStringLiteral("PNG");
+        case SourceType::Tiff:
+            return QStringLiteral("TIFF");
+        case SourceType::PhotoCd:
+            return QStringLiteral("PhotoCD");
+        case SourceType::Heif:
+            return QStringLiteral("HEIF/AVIF");
+        case SourceType::Webp:
+            return QStringLiteral("WebP");
+        case SourceType::Jxl:
+            return QStringLiteral("JPEG XL");
+    }
     return QString();
 }
 

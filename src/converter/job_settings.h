@@ -1,14 +1,18 @@
 #pragma once
 
 #include "automation/variant.h"
+#include "base/result.h"
 
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace korv::converter {
 
-// The picture types the converter reads, each recognised by its first bytes.
-enum class SourceType { Bitmap, Jpeg, Gif, Png, Tiff, PhotoCd };
+// The picture types the converter reads, each recognised by its first bytes. Heif covers HEIC
+// and AVIF: one container, one loader.
+enum class SourceType { Bitmap, Jpeg, Gif, Png, Tiff, PhotoCd, Heif, Webp, Jxl };
 
 // The file types the converter writes.
 enum class TargetType { Gif, Jpeg, Png, Bitmap };
@@ -19,6 +23,16 @@ enum class ZoomMode {
     Cover = 1,          // fills cx × cy, the centre is kept and the overhang cut off
     FitWithBorder = 2,  // whole picture inside cx × cy, centred on white
     Fit = 3,            // whole picture inside cx × cy, output only as large as the picture
+};
+
+// A part of the picture as it is shown upright, in fractions of its width and height.
+struct Region {
+    double left = 0;
+    double top = 0;
+    double width = 1;
+    double height = 1;
+
+    bool operator==(const Region&) const = default;
 };
 
 // Everything one conversion is told through the component's properties. The defaults are the
@@ -43,7 +57,9 @@ struct JobSettings {
     bool pngIsInterlace = false;
     int sourceFileMode = 0;
     QList<SourceType> sourceTypes{SourceType::Bitmap, SourceType::Jpeg, SourceType::Gif,
-                                  SourceType::Png,    SourceType::Tiff, SourceType::PhotoCd};
+                                  SourceType::Png,    SourceType::Tiff, SourceType::PhotoCd,
+                                  SourceType::Heif,   SourceType::Webp, SourceType::Jxl};
+    std::optional<Region> sourceRegion;  // nothing: the whole picture
     int targetFileMode = 1;
     QString targetFolder;
     int targetFolderMode = 0;
@@ -55,12 +71,21 @@ struct JobSettings {
 };
 
 // Stores one property by its exact name. An unknown name, a value of another kind or a value
-// outside the property's range raises AutomationError and leaves the settings unchanged.
-void setJobProperty(JobSettings& job, const QString& name, const automation::Variant& value);
+// outside the property's range is refused with a Japanese reason and leaves the settings as
+// they were.
+Outcome setJobProperty(JobSettings& job, const QString& name, const automation::Variant& value);
+
+// SourceRegion's text: "" is the whole picture; otherwise "left top width height", four
+// decimal fractions written with "." and separated by single spaces, the region lying inside
+// the picture. Anything else is refused.
+Result<std::optional<Region>> parseRegion(const QString& text);
+QString formatRegion(const Region& region);
 
 // The names SourceImageTypes and TargetImageType use: "bitmap", "jpeg", "gif", "png", "tiff",
-// "photoCD".
+// "photoCD", "heif", "webp", "jxl".
 QString sourceTypeName(SourceType type);
+// How the type is named to a person: "JPEG", "HEIF/AVIF", ...
+QString sourceTypeLabel(SourceType type);
 QString targetExtension(TargetType type);  // ".gif", ".jpg", ".png", ".bmp"
 
 }  // namespace korv::converter

@@ -1,20 +1,19 @@
 #include "converter/pipeline.h"
 
-#include "automation/variant.h"
-#include "converter/source_type.h"
+#include "converter/gif_writer.h"
+#include "converter/reasons.h"
 
 #include <Magick++.h>
 
 #include <QFile>
-#include <QScopeGuard>
-
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <optional>
-#include <vector>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace korv::converter {
 
@@ -22,9 +21,8 @@ using vips::VError;
 using vips::VImage;
 using vips::VOption;
 
-void initImageLibraries() {
+Outcome initImageLibraries() {
     static std::once_flag once;
-    static bool started = false;
     static QString failure;
     std::call_once(once, [] {
         if (vips_init("korvimag") != 0) {
@@ -40,243 +38,93 @@ void initImageLibraries() {
         // and, on a busy machine, waits for a core.
         if (!qEnvironmentVariableIsSet("VIPS_CONCURRENCY")) vips_concurrency_set(1);
         Magick::InitializeMagick(nullptr);
-        started = true;
     });
-    if (!started)
-        throw automation::AutomationError(QStringLiteral("the image library could not be started: %1").arg(failure));
+    if (!failure.isEmpty())
+        return fail(
+            QStringLiteral("画像を扱うライブラリ (libvips) を初期化できませんでした。プログラムを入れ直してください。"),
+            failure);
+    return {};
 }
 
 namespace {
 
-[[noreturn]] void fail(ConversionFailure::Kind kind, const QString& detail) {
-    throw ConversionFailure{kind, detail};
-}
+struct RectF {
+    double left = 0, top = 0, width = 0, height = 0;
+};
 
-// libvips keeps its messages in one process-wide buffer; take them and leave it empty for the
-// next conversion.
-QString takeVipsError(const VError& e) {
-    QString text = QString::fromUtf8(e.what()).trimmed();
-    vips_error_clear();
-    return text;
-}
-
-void checkDeclaredSize(qint64 width, qint64 height) {
-    if (width <= 0 || height <= 0)
-        fail(ConversionFailure::Kind::Undecodable, QStringLiteral("no picture size in the header"));
-    if (width > kMaxSourcePixels / height)
-        throw ConversionFailure{ConversionFailure::Kind::TooLarge, QString(), width, height};
-}
-
-// Every loader reads top to bottom once and stops at the first sign of a truncated file, rather
-// than painting the missing part grey.
-VOption* loadOptions() {
-    return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
-}
-
-// Which part of a width × height picture becomes the output, and at what size (before any
-// border is added), all in the picture's stored orientation.
+// Which part of a frame (the picture, or the region of it that was chosen) becomes the output,
+// and at what size before any border is added; all in the picture's stored orientation.
 struct Plan {
-    int left = 0, top = 0, width = 0, height = 0;
+    RectF crop;  // relative to the frame
     int outWidth = 0, outHeight = 0;
 };
 
-Plan planFor(int width, int height, int targetWidth, int targetHeight, ZoomMode mode) {
-    Plan plan{0, 0, width, height, targetWidth, targetHeight};
+Plan planFor(double width, double height, int targetWidth, int targetHeight, ZoomMode mode) {
+    Plan plan{{0, 0, width, height}, targetWidth, targetHeight};
     switch (mode) {
         case ZoomMode::Stretch:
             break;
         case ZoomMode::Cover:
             // The largest centred part with the target's proportions.
-            if (qint64(width) * targetHeight > qint64(height) * targetWidth)
-                plan.width = std::clamp<int>(std::lround(double(height) * targetWidth / targetHeight), 1, width);
+            if (width * targetHeight > height * targetWidth)
+                plan.crop.width = height * targetWidth / targetHeight;
             else
-                plan.height = std::clamp<int>(std::lround(double(width) * targetHeight / targetWidth), 1, height);
-            plan.left = (width - plan.width) / 2;
-            plan.top = (height - plan.height) / 2;
+                plan.crop.height = width * targetHeight / targetWidth;
+            plan.crop.left = (width - plan.crop.width) / 2;
+            plan.crop.top = (height - plan.crop.height) / 2;
             break;
         case ZoomMode::FitWithBorder:
         case ZoomMode::Fit: {
-            const double scale = std::min(double(targetWidth) / width, double(targetHeight) / height);
-            plan.outWidth = std::clamp<int>(std::lround(width * scale), 1, targetWidth);
-            plan.outHeight = std::clamp<int>(std::lround(height * scale), 1, targetHeight);
+            const double scale = std::min(targetWidth / width, targetHeight / height);
+            plan.outWidth = std::clamp<int>(int(std::lround(width * scale)), 1, targetWidth);
+            plan.outHeight = std::clamp<int>(int(std::lround(height * scale)), 1, targetHeight);
             break;
         }
     }
     return plan;
 }
 
-// libjpeg can decode at 1/2, 1/4 or 1/8 scale for almost nothing. Block-averaging all the way
-// down would alias, so a factor of at least two is left for the real reduction filter.
-int jpegShrinkFor(const Plan& plan) {
-    const double reduction = std::min(double(plan.width) / plan.outWidth, double(plan.height) / plan.outHeight);
-    if (reduction >= 16) return 8;
-    if (reduction >= 8) return 4;
-    if (reduction >= 4) return 2;
-    return 1;
-}
-
-int orientationOf(const VImage& image) {
-    if (!image.get_typeof(VIPS_META_ORIENTATION)) return 1;
-    const int o = image.get_int(VIPS_META_ORIENTATION);
-    return o >= 1 && o <= 8 ? o : 1;
+bool turnsAQuarter(int orientation) {
+    return orientation >= 5;
 }
 
 // The output size in the picture's stored orientation: swapped when the EXIF orientation and
 // the extra rotation together turn the picture by a quarter.
 std::pair<int, int> storedTarget(int orientation, const JobSettings& job) {
-    const bool quarterTurn = (orientation >= 5) != (job.imageRotate == 90 || job.imageRotate == 270);
+    const bool quarterTurn = turnsAQuarter(orientation) != (job.imageRotate == 90 || job.imageRotate == 270);
     return quarterTurn ? std::pair{job.cyImage, job.cxImage} : std::pair{job.cxImage, job.cyImage};
 }
 
-// Holds a file's bytes for a loader that reads from memory; mapped, not copied.
-class MappedFile {
-public:
-    explicit MappedFile(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::ReadOnly)) fail(ConversionFailure::Kind::Unreadable, file_.errorString());
-        size_ = file_.size();
-        data_ = size_ > 0 ? file_.map(0, size_) : nullptr;
-        if (!data_) fail(ConversionFailure::Kind::Unreadable, file_.errorString());
+// Where a point of the upright picture (fractions u, v) lies in the stored one, for each EXIF
+// orientation: the inverse of what autorot does.
+std::pair<double, double> storedPoint(double u, double v, int orientation) {
+    switch (orientation) {
+        case 2:
+            return {1 - u, v};
+        case 3:
+            return {1 - u, 1 - v};
+        case 4:
+            return {u, 1 - v};
+        case 5:
+            return {v, u};
+        case 6:
+            return {v, 1 - u};
+        case 7:
+            return {1 - v, 1 - u};
+        case 8:
+            return {1 - v, u};
+        default:
+            return {u, v};
     }
-    const uchar* data() const { return data_; }
-    qint64 size() const { return size_; }
-
-private:
-    QFile file_;
-    uchar* data_ = nullptr;
-    qint64 size_ = 0;
-};
-
-// PhotoCD stores Kodak PhotoYCC. ImageMagick reads the file (layout, chroma upsampling, the
-// disc's rotation flag) but is asked for the raw Y, C1, C2 planes ("PCDS"): its own YCC
-// conversion scales reference white down to about 188. The standard PhotoYCC decode follows,
-// with highlights above white clipped.
-VImage loadPhotoCd(const MappedFile& file) {
-    VImage ycc;
-    try {
-        Magick::Blob blob(file.data(), size_t(file.size()));
-        Magick::Image picture;
-        picture.quiet(true);
-        picture.magick("PCDS");
-        picture.read(blob);
-        checkDeclaredSize(picture.columns(), picture.rows());
-        const int width = int(picture.columns());
-        const int height = int(picture.rows());
-        std::vector<unsigned char> planes(size_t(width) * height * 3);
-        picture.write(0, 0, width, height, "RGB", Magick::CharPixel, planes.data());
-        // A copy: copy_memory() of an image that wraps memory only takes another reference.
-        VipsImage* copied =
-            vips_image_new_from_memory_copy(planes.data(), planes.size(), width, height, 3, VIPS_FORMAT_UCHAR);
-        if (!copied) throw VError();
-        ycc = VImage(copied);
-    } catch (const Magick::Exception& e) {
-        fail(ConversionFailure::Kind::Undecodable, QString::fromLocal8Bit(e.what()));
-    }
-    const VImage toRgb = VImage::new_matrixv(3, 3,                            //
-                                             1.3584, 0.0, 1.8215,             //
-                                             1.3584, -0.4302726, -0.9271435,  //
-                                             1.3584, 2.2179, 0.0);
-    return (ycc - std::vector<double>{0, 156, 137})
-        .recomb(toRgb)
-        .cast(VIPS_FORMAT_UCHAR)
-        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
-        .copy_memory();
 }
 
-// The JPEG decode is nearly all of a conversion's time, and libjpeg-turbo's own API decodes
-// about 13 % faster than libvips' loader on the same library here. So ordinary JPEGs (YCbCr or
-// grey, 8-bit) are decoded by it, at the scale chosen, while libvips has already read the header
-// for the EXIF orientation and the ICC profile. Anything else (CMYK, YCCK, 12-bit) goes to
-// libvips. Returns nothing to mean "let libvips decode it".
-std::optional<VImage> decodeWithTurboJpeg(const QString& path, const VImage& header, int shrink) {
-    if (header.interpretation() == VIPS_INTERPRETATION_CMYK) return std::nullopt;
-    const MappedFile file(path);
-    tjhandle tj = tjInitDecompress();
-    if (!tj) return std::nullopt;
-    const auto release = qScopeGuard([&] { tjDestroy(tj); });
-
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(tj, file.data(), static_cast<unsigned long>(file.size()), &width, &height, &subsampling,
-                            &colourspace) != 0 ||
-        colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
-        return std::nullopt;
-    const bool grey = colourspace == TJCS_GRAY;
-    const int bands = grey ? 1 : 3;
-    const tjscalingfactor factor{1, shrink};
-    const int scaledWidth = TJSCALED(width, factor);
-    const int scaledHeight = TJSCALED(height, factor);
-    // Whole-picture decoding suits the small scales the wallpaper needs; a large output from a
-    // large photograph is left to libvips, which streams it.
-    if (qint64(scaledWidth) * scaledHeight * bands > 64 * 1024 * 1024) return std::nullopt;
-    std::vector<unsigned char> pixels(size_t(scaledWidth) * scaledHeight * bands);
-    if (tjDecompress2(tj, file.data(), static_cast<unsigned long>(file.size()), pixels.data(), scaledWidth, 0,
-                      scaledHeight, grey ? TJPF_GRAY : TJPF_RGB, 0) != 0) {
-        // Warnings such as stray bytes before a marker are common in camera files and harmless;
-        // a file that ends early is not: libjpeg would paint the rest grey.
-        const QString message = QString::fromLocal8Bit(tjGetErrorStr2(tj));
-        if (tjGetErrorCode(tj) != TJERR_WARNING || message.contains(QLatin1String("Premature end")))
-            fail(ConversionFailure::Kind::Undecodable, message);
-    }
-    VipsImage* decoded = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), scaledWidth, scaledHeight, bands,
-                                                         VIPS_FORMAT_UCHAR);
-    if (!decoded) throw VError();
-    vips_image_set_int(decoded, VIPS_META_ORIENTATION, orientationOf(header));
-    if (header.get_typeof(VIPS_META_ICC_NAME)) {
-        size_t length = 0;
-        const void* profile = header.get_blob(VIPS_META_ICC_NAME, &length);
-        vips_image_set_blob_copy(decoded, VIPS_META_ICC_NAME, profile, length);
-    }
-    return VImage(decoded);
-}
-
-// Opens the picture lazily (pixels are decoded later, as the pipeline asks for them), JPEG at
-// the smallest scale that still leaves the reduction filter its work.
-VImage openSource(const QString& path, SourceType type, const JobSettings& job, std::unique_ptr<MappedFile>& mapped) {
-    const QByteArray file = QFile::encodeName(path);
-    VImage image;
-    switch (type) {
-        case SourceType::Jpeg: {
-            VImage header = VImage::jpegload(file.constData(), loadOptions());
-            checkDeclaredSize(header.width(), header.height());
-            const auto [tw, th] = storedTarget(orientationOf(header), job);
-            const int shrink = jpegShrinkFor(planFor(header.width(), header.height(), tw, th, job.imageZoom));
-            if (auto decoded = decodeWithTurboJpeg(path, header, shrink)) return *decoded;
-            return shrink > 1 ? VImage::jpegload(file.constData(), loadOptions()->set("shrink", shrink)) : header;
-        }
-        case SourceType::Png:
-            image = VImage::pngload(file.constData(), loadOptions());
-            break;
-        case SourceType::Gif:
-            image = VImage::gifload(file.constData(), loadOptions()->set("n", 1));
-            break;
-        case SourceType::Tiff:
-            image = VImage::tiffload(file.constData(), loadOptions());
-            break;
-        case SourceType::Bitmap: {
-            // ImageMagick reads BMP. It is handed the bytes rather than the name, so that a name
-            // like "a[1].bmp" is not taken for one of its own frame selectors.
-            mapped = std::make_unique<MappedFile>(path);
-            const QByteArray head(reinterpret_cast<const char*>(mapped->data()),
-                                  std::min<qint64>(mapped->size(), kRecogniseBytes));
-            const auto declared = bitmapDeclaredSize(head);
-            if (!declared) fail(ConversionFailure::Kind::Undecodable, QStringLiteral("bitmap header cut short"));
-            checkDeclaredSize(declared->width, declared->height);
-            VipsBlob* blob = vips_blob_new(nullptr, mapped->data(), size_t(mapped->size()));
-            try {
-                image = VImage::magickload_buffer(blob, loadOptions());
-            } catch (...) {
-                vips_area_unref(VIPS_AREA(blob));
-                throw;
-            }
-            vips_area_unref(VIPS_AREA(blob));
-            break;
-        }
-        case SourceType::PhotoCd:
-            mapped = std::make_unique<MappedFile>(path);
-            image = loadPhotoCd(*mapped);
-            break;
-    }
-    checkDeclaredSize(image.width(), image.height());
-    return image;
+// A region of the upright picture as a rectangle of the stored one, in stored pixels.
+RectF storedFrame(const Region& region, int orientation, int width, int height) {
+    const auto [x0, y0] = storedPoint(region.left, region.top, orientation);
+    const auto [x1, y1] = storedPoint(region.left + region.width, region.top + region.height, orientation);
+    const double left = std::clamp(std::min(x0, x1), 0.0, 1.0), right = std::clamp(std::max(x0, x1), 0.0, 1.0);
+    const double top = std::clamp(std::min(y0, y1), 0.0, 1.0), bottom = std::clamp(std::max(y0, y1), 0.0, 1.0);
+    return {left * width, top * height, (right - left) * width, (bottom - top) * height};
 }
 
 // Plain 8-bit sRGB, three bands: an embedded profile is honoured, CMYK, grey, 16-bit and Lab
@@ -304,6 +152,13 @@ VImage toOpaqueSrgb(VImage image) {
     return image;
 }
 
+// Transparency must be laid on white before resampling (it would mix the hidden colours in), and
+// coded pixels cannot be resampled at all; everything else waits for the small picture, where
+// colour conversion costs nothing.
+VImage readyForResampling(const VImage& image) {
+    return image.has_alpha() || image.coding() != VIPS_CODING_NONE ? toOpaqueSrgb(image) : image;
+}
+
 VipsKernel kernelFor(int zoomFilter) {
     switch (zoomFilter) {
         case 0:
@@ -319,6 +174,24 @@ VipsKernel kernelFor(int zoomFilter) {
         default:
             return VIPS_KERNEL_LANCZOS3;
     }
+}
+
+// Exactly width × height: the resampler's rounding may leave a pixel too many or too few, and an
+// edge copy keeps the border free of black.
+VImage resizeTo(const VImage& image, int width, int height, VipsKernel kernel) {
+    VImage out = image;
+    if (width != image.width() || height != image.height())
+        out = image.resize(double(width) / image.width(),
+                           VImage::option()
+                               ->set("vscale", double(height) / image.height())
+                               ->set("kernel", kernel)
+                               // Up to 4× the kernel does all the work (sharper, and faster than
+                               // libvips' default box pre-shrink); beyond, a box shrink first.
+                               ->set("gap", 4.0));
+    if (out.width() != width || out.height() != height)
+        out = out.gravity(VIPS_COMPASS_DIRECTION_CENTRE, width, height,
+                          VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    return out;
 }
 
 // Filter 1–3 soften and 4–9 sharpen, each as one 3 × 3 step on the finished picture:
@@ -348,48 +221,145 @@ VipsAngle angleFor(int degrees) {
     }
 }
 
-VImage render(const QString& path, SourceType type, const JobSettings& job) {
-    std::unique_ptr<MappedFile> mapped;  // must outlive the decoding below
-    VImage image = openSource(path, type, job, mapped);
-
-    const int orientation = orientationOf(image);
-    const auto [targetWidth, targetHeight] = storedTarget(orientation, job);
-    const Plan plan = planFor(image.width(), image.height(), targetWidth, targetHeight, job.imageZoom);
-
-    if (plan.width != image.width() || plan.height != image.height())
-        image = image.extract_area(plan.left, plan.top, plan.width, plan.height);
-    // Colour conversion waits for the small picture, where it costs nothing, unless transparency
-    // must first be laid on white (resampling would mix the hidden colours in) or the pixels are
-    // coded.
-    if (image.has_alpha() || image.coding() != VIPS_CODING_NONE) image = toOpaqueSrgb(image);
-    if (plan.outWidth != plan.width || plan.outHeight != plan.height)
-        image = image.resize(double(plan.outWidth) / plan.width,
-                             VImage::option()
-                                 ->set("vscale", double(plan.outHeight) / plan.height)
-                                 ->set("kernel", kernelFor(job.zoomFilter))
-                                 // Up to 4× the kernel does all the work (sharper, and faster than
-                                 // libvips' default box pre-shrink); beyond, a box shrink first.
-                                 ->set("gap", 4.0));
-    // Rounding inside the resampler may leave a pixel too many or too few; an edge copy keeps
-    // the border free of black.
-    if (image.width() != plan.outWidth || image.height() != plan.outHeight)
-        image = image.gravity(VIPS_COMPASS_DIRECTION_CENTRE, plan.outWidth, plan.outHeight,
-                              VImage::option()->set("extend", VIPS_EXTEND_COPY));
-
-    // Decode the whole source now, so that nothing is read from it once writing begins: the
-    // output may replace the very file we read.
-    image = toOpaqueSrgb(image).copy_memory();
-
-    image = image.autorot();
-    if (job.imageRotate != 0) image = image.rot(angleFor(job.imageRotate));
-    if (job.sharpensOrSoftens()) image = applyFilter(image, job.filter);
-    if (job.imageZoom == ZoomMode::FitWithBorder && (image.width() != job.cxImage || image.height() != job.cyImage))
-        image = image.gravity(VIPS_COMPASS_DIRECTION_CENTRE, job.cxImage, job.cyImage,
-                              VImage::option()
-                                  ->set("extend", VIPS_EXTEND_BACKGROUND)
-                                  ->set("background", std::vector<double>{255, 255, 255}));
-    return image.copy_memory();
+// Decoded, in memory, turned upright.
+VImage upright(const VImage& image, int orientation) {
+    VImage out = toOpaqueSrgb(image).copy_memory();
+    out.set(VIPS_META_ORIENTATION, orientation);
+    return out.autorot();
 }
+
+// Runs a stage that uses libvips, turning the exceptions of libvips' C++ API and running out of
+// memory into the reasons people read.
+template <typename T, typename Stage>
+Result<T> guarded(const QString& name, Stage stage) {
+    try {
+        return stage();
+    } catch (const VError& e) {
+        return reasons::undecodable(name, takeVipsError(e));
+    } catch (const std::bad_alloc&) {
+        return reasons::outOfMemory(name);
+    }
+}
+
+// An integer rectangle of a decoded picture `scale` times the size of the stored one.
+VipsRect scaledRect(const RectF& r, double scaleX, double scaleY, int width, int height) {
+    const int left = std::clamp(int(std::lround(r.left * scaleX)), 0, width - 1);
+    const int top = std::clamp(int(std::lround(r.top * scaleY)), 0, height - 1);
+    return {left, top, std::clamp(int(std::lround(r.width * scaleX)), 1, width - left),
+            std::clamp(int(std::lround(r.height * scaleY)), 1, height - top)};
+}
+
+}  // namespace
+
+Result<VImage> renderWallpaper(Picture& picture, const JobSettings& job) {
+    const int orientation = picture.orientation();
+    const int storedWidth = picture.width(), storedHeight = picture.height();
+    const RectF frame = job.sourceRegion ? storedFrame(*job.sourceRegion, orientation, storedWidth, storedHeight)
+                                         : RectF{0, 0, double(storedWidth), double(storedHeight)};
+    const auto [targetWidth, targetHeight] = storedTarget(orientation, job);
+    const Plan plan =
+        planFor(std::max(frame.width, 1.0), std::max(frame.height, 1.0), targetWidth, targetHeight, job.imageZoom);
+    // Block-averaging all the way down would alias, so a factor of at least two is left for the
+    // real reduction filter.
+    const double reduction = std::min(plan.crop.width / plan.outWidth, plan.crop.height / plan.outHeight);
+    auto decoded = picture.decode(reduction / 2);
+    if (!decoded) return decoded.failure();
+
+    return guarded<VImage>(picture.name(), [&] {
+        VImage image = *decoded;
+        const RectF wanted{frame.left + plan.crop.left, frame.top + plan.crop.top, plan.crop.width, plan.crop.height};
+        const VipsRect area = scaledRect(wanted, double(image.width()) / storedWidth,
+                                         double(image.height()) / storedHeight, image.width(), image.height());
+        if (area.width != image.width() || area.height != image.height())
+            image = image.extract_area(area.left, area.top, area.width, area.height);
+        image = resizeTo(readyForResampling(image), plan.outWidth, plan.outHeight, kernelFor(job.zoomFilter));
+
+        // Decode the whole source now, so that nothing is read from it once writing begins: the
+        // output may replace the very file we read.
+        image = upright(image, orientation);
+        if (job.imageRotate != 0) image = image.rot(angleFor(job.imageRotate));
+        if (job.sharpensOrSoftens()) image = applyFilter(image, job.filter);
+        if (job.imageZoom == ZoomMode::FitWithBorder && (image.width() != job.cxImage || image.height() != job.cyImage))
+            image = image.gravity(VIPS_COMPASS_DIRECTION_CENTRE, job.cxImage, job.cyImage,
+                                  VImage::option()
+                                      ->set("extend", VIPS_EXTEND_BACKGROUND)
+                                      ->set("background", std::vector<double>{255, 255, 255}));
+        return image.copy_memory();
+    });
+}
+
+Result<VImage> renderPreview(Picture& picture, int maxWidth, int maxHeight) {
+    const int orientation = picture.orientation();
+    const bool quarter = turnsAQuarter(orientation);
+    const int storedWidth = picture.width(), storedHeight = picture.height();
+    const int uprightWidth = quarter ? storedHeight : storedWidth;
+    const int uprightHeight = quarter ? storedWidth : storedHeight;
+    const double scale = std::min({double(maxWidth) / uprightWidth, double(maxHeight) / uprightHeight, 1.0});
+    const int outWidth = std::clamp(int(std::lround(uprightWidth * scale)), 1, maxWidth);
+    const int outHeight = std::clamp(int(std::lround(uprightHeight * scale)), 1, maxHeight);
+    const int storedOutWidth = quarter ? outHeight : outWidth, storedOutHeight = quarter ? outWidth : outHeight;
+    // A preview is looked at, not printed: decoded quickly, at the smallest scale that still gives
+    // nine tenths of the preview's size (a JPEG at 1/4 rather than 1/8 costs a third more time,
+    // and an enlargement by a tenth does not show).
+    constexpr double kEnlargementUnseen = 1 / 0.9;
+    auto decoded = picture.decode(
+        kEnlargementUnseen * std::min(double(storedWidth) / storedOutWidth, double(storedHeight) / storedOutHeight),
+        true);
+    if (!decoded) return decoded.failure();
+    return guarded<VImage>(picture.name(), [&] {
+        // Bilinear: the preview is at most 1.5 times smaller than the decoded picture, where a
+        // longer kernel costs far more time than it shows.
+        const VImage small =
+            resizeTo(readyForResampling(*decoded), storedOutWidth, storedOutHeight, VIPS_KERNEL_LINEAR);
+        return upright(small, orientation);
+    });
+}
+
+QByteArray toPpm(const VImage& rgb) {
+    QByteArray ppm = QByteArrayLiteral("P6\n") + QByteArray::number(rgb.width()) + ' ' +
+                     QByteArray::number(rgb.height()) + QByteArrayLiteral("\n255\n");
+    size_t size = 0;
+    void* pixels = vips_image_write_to_memory(rgb.get_image(), &size);
+    if (!pixels) return QByteArray();
+    ppm.append(static_cast<const char*>(pixels), qsizetype(size));
+    g_free(pixels);
+    return ppm;
+}
+
+Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job) {
+    // Attention is judged on a small picture: libvips itself reduces to a 32 × 32 grid of scores.
+    constexpr int kLongSide = 320;
+    const int orientation = picture.orientation();
+    const int storedWidth = picture.width(), storedHeight = picture.height();
+    const double scale = std::min(1.0, double(kLongSide) / std::max(storedWidth, storedHeight));
+    const int smallWidth = std::max(1, int(std::lround(storedWidth * scale)));
+    const int smallHeight = std::max(1, int(std::lround(storedHeight * scale)));
+    auto decoded = picture.decode(std::min(double(storedWidth) / smallWidth, double(storedHeight) / smallHeight), true);
+    if (!decoded) return decoded.failure();
+    return guarded<Region>(picture.name(), [&]() -> Region {
+        const VImage small =
+            upright(resizeTo(readyForResampling(*decoded), smallWidth, smallHeight, VIPS_KERNEL_LINEAR), orientation);
+        // The region's shape in upright pixels: the wallpaper's, or its quarter turn.
+        const bool turned = job.imageRotate == 90 || job.imageRotate == 270;
+        const double aspect = turned ? double(job.cyImage) / job.cxImage : double(job.cxImage) / job.cyImage;
+        const bool quarter = turnsAQuarter(orientation);
+        const double uprightWidth = quarter ? storedHeight : storedWidth;
+        const double uprightHeight = quarter ? storedWidth : storedHeight;
+        const double regionWidth = std::min(uprightWidth, uprightHeight * aspect);
+        const double regionHeight = regionWidth / aspect;
+        Region region{0, 0, regionWidth / uprightWidth, regionHeight / uprightHeight};
+        const int cropWidth = std::clamp(int(std::lround(region.width * small.width())), 1, small.width());
+        const int cropHeight = std::clamp(int(std::lround(region.height * small.height())), 1, small.height());
+        const VImage chosen =
+            small.smartcrop(cropWidth, cropHeight, VImage::option()->set("interesting", VIPS_INTERESTING_ATTENTION));
+        // The crop's place in the picture is kept as its offset.
+        region.left = std::clamp(-double(chosen.xoffset()) / small.width(), 0.0, 1.0 - region.width);
+        region.top = std::clamp(-double(chosen.yoffset()) / small.height(), 0.0, 1.0 - region.height);
+        return region;
+    });
+}
+
+namespace {
 
 QByteArray takeBlob(VipsBlob* blob) {
     size_t length = 0;
@@ -404,7 +374,7 @@ int paletteBits(const JobSettings& job) {
     return job.bitCount == 1 || job.bitCount == 4 || job.bitCount == 8 ? job.bitCount : 0;
 }
 
-QByteArray encodeBitmap(const VImage& pixels, const JobSettings& job) {
+Result<QByteArray> encodeBitmap(const VImage& pixels, const JobSettings& job, const QString& output) {
     try {
         size_t size = 0;
         void* raw = pixels.write_to_memory(&size);
@@ -427,39 +397,27 @@ QByteArray encodeBitmap(const VImage& pixels, const JobSettings& job) {
         picture.write(&blob);
         return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
     } catch (const Magick::Exception& e) {
-        fail(ConversionFailure::Kind::Unencodable, QString::fromLocal8Bit(e.what()));
+        return reasons::unencodable(output, QString::fromLocal8Bit(e.what()));
+    } catch (const VError& e) {
+        return reasons::unencodable(output, takeVipsError(e));
     }
 }
 
 }  // namespace
 
-VImage renderWallpaper(const QString& path, SourceType type, const JobSettings& job) {
+Result<QByteArray> encodeWallpaper(const VImage& pixels, const JobSettings& job, const QString& output) {
     try {
-        return render(path, type, job);
-    } catch (const VError& e) {
-        fail(ConversionFailure::Kind::Undecodable, takeVipsError(e));
-    } catch (const std::bad_alloc&) {
-        fail(ConversionFailure::Kind::TooLarge, QStringLiteral("out of memory"));
-    }
-}
-
-QByteArray encodeWallpaper(const VImage& pixels, const JobSettings& job) {
-    try {
-        const double dither = job.dithers() ? 1.0 : 0.0;
         const int bits = paletteBits(job);
         switch (job.targetType) {
             case TargetType::Gif: {
-                // A still picture: loop count 1 keeps the NETSCAPE looping block out of the file.
-                VImage still = pixels.copy();
-                still.set("loop", 1);
-                return takeBlob(still.gifsave_buffer(VImage::option()
-                                                         ->set("bitdepth", bits > 0 ? bits : 8)
-                                                         // libimagequant at effort 4 takes a quarter of
-                                                         // the default's time for 0.4 dB less PSNR.
-                                                         ->set("effort", 4)
-                                                         ->set("dither", dither)
-                                                         ->set("interlace", job.gifIsInterlace)
-                                                         ->set("strip", true)));
+                // Our own quantiser: libimagequant spends 6–12 ms setting up for a picture of ten
+                // thousand pixels, a tenth of the whole conversion.
+                // The pixels are in memory already (renderWallpaper's result): read in place.
+                const IndexedPicture indexed = quantise(static_cast<const std::uint8_t*>(pixels.data()), pixels.width(),
+                                                        pixels.height(), bits > 0 ? 1 << bits : 256, job.dithers());
+                auto gif = writeGif(indexed, job.gifIsInterlace);
+                if (!gif) return reasons::unencodable(output, gif.failure().details);
+                return *gif;
             }
             case TargetType::Jpeg:
                 // Full colour resolution: at 112 × 94 halving the chroma visibly blurs colour edges.
@@ -471,16 +429,54 @@ QByteArray encodeWallpaper(const VImage& pixels, const JobSettings& job) {
                                                            ->set("strip", true)));
             case TargetType::Png: {
                 VOption* options = VImage::option()->set("interlace", job.pngIsInterlace)->set("strip", true);
-                if (bits > 0) options->set("palette", true)->set("bitdepth", bits)->set("dither", dither);
+                if (bits > 0)
+                    options->set("palette", true)->set("bitdepth", bits)->set("dither", job.dithers() ? 1.0 : 0.0);
                 return takeBlob(pixels.pngsave_buffer(options));
             }
             case TargetType::Bitmap:
-                return encodeBitmap(pixels, job);
+                return encodeBitmap(pixels, job, output);
         }
     } catch (const VError& e) {
-        fail(ConversionFailure::Kind::Unencodable, takeVipsError(e));
+        return reasons::unencodable(output, takeVipsError(e));
+    } catch (const std::bad_alloc&) {
+        return reasons::unencodable(output, QStringLiteral("out of memory"));
     }
-    fail(ConversionFailure::Kind::Unencodable, QStringLiteral("unknown target type"));
+    return reasons::unencodable(output, QStringLiteral("unknown target type"));
+}
+
+void warmUpImageLibraries() {
+    if (!initImageLibraries()) return;
+    try {
+        // A picture large enough that the JPEG is read at 1/8 scale, as photographs are, with
+        // an ICC profile as cameras write, through the real file-reading path: a file in memory.
+        const VImage xyz = VImage::xyz(1800, 1350);
+        const VImage photo = VImage::bandjoin({xyz[0] / 8, xyz[1] / 6, (xyz[0] + xyz[1]) / 13})
+                                 .cast(VIPS_FORMAT_UCHAR)
+                                 .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        QByteArray jpeg;
+        {
+            VipsBlob* blob = photo.jpegsave_buffer(VImage::option()->set("Q", 80)->set("profile", "srgb"));
+            jpeg = takeBlob(blob);
+        }
+        const int fd = ::memfd_create("korvimag-warm-up", MFD_CLOEXEC);
+        if (fd < 0) return;
+        const bool written = ::write(fd, jpeg.constData(), size_t(jpeg.size())) == jpeg.size();
+        auto file = written ? SourceFile::open(QStringLiteral("/proc/self/fd/%1").arg(fd)) : reasons::noPath();
+        ::close(fd);
+        if (!file) return;
+        JobSettings job;
+        for (TargetType target : {TargetType::Gif, TargetType::Jpeg}) {
+            job.targetType = target;
+            auto picture = Picture::open(*file, job);
+            if (!picture) return;
+            auto pixels = renderWallpaper(*picture, job);
+            if (!pixels) return;
+            (void)encodeWallpaper(*pixels, job, QString());
+        }
+    } catch (const VError& e) {
+        takeVipsError(e);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }  // namespace korv::converter

@@ -1,50 +1,43 @@
 #pragma once
 
+#include "base/result.h"
 #include "converter/job_settings.h"
+#include "converter/picture.h"
 
 #include <QByteArray>
 #include <QString>
-
-// Qt defines "signals" as a keyword; GLib's headers use it as a field name.
-#pragma push_macro("signals")
-#undef signals
-#include <vips/vips8>
-#pragma pop_macro("signals")
 
 namespace korv::converter {
 
 // Starts libvips and ImageMagick once for the whole process. The operation cache is switched
 // off: every conversion must read the file as it is now (korvimag.gif is rewritten between
-// conversions), and a cache would only hold memory. Raises automation::AutomationError when
-// libvips cannot start.
-void initImageLibraries();
+// conversions), and a cache would only hold memory.
+Outcome initImageLibraries();
 
-// Pictures that declare more pixels than this are refused from their header.
-inline constexpr qint64 kMaxSourcePixels = 100'000'000;
+// Pays, once, the first-use costs of everything a conversion does (libraries' lazy set-up, code
+// paged in, tables built), on tiny pictures made in memory, so that the first real conversion is
+// as quick as later ones. Meant for a background thread while the program is idle.
+void warmUpImageLibraries();
 
-// Why a picture could not become a wallpaper. The component turns it into the sentence the
-// user reads; `detail` is the library's own words, for the log.
-struct ConversionFailure {
-    enum class Kind {
-        Unreadable,   // the file could not be opened or mapped
-        TooLarge,     // the header declares more than kMaxSourcePixels
-        Undecodable,  // damaged, truncated, or a variant of the format we cannot read
-        Unencodable,  // the wallpaper could not be coded (never the user's picture's fault)
-    };
-    Kind kind;
-    QString detail;
-    qint64 width = 0;
-    qint64 height = 0;
-};
+// The picture reduced to the wallpaper's pixels as `job` describes them: the region chosen (or
+// all of it), oriented, 8-bit sRGB, three bands, transparency flattened onto white, filtered.
+// The result lives in memory: nothing more is read from the file once it is returned.
+Result<vips::VImage> renderWallpaper(Picture& picture, const JobSettings& job);
 
-// Decodes the picture at `path` (already recognised as `type`) and reduces it to the
-// wallpaper's pixels as `job` describes them: oriented, 8-bit sRGB, three bands, transparency
-// flattened onto white, filtered. The result lives in memory: the source has been read to the
-// end it needs and is no longer open. Raises ConversionFailure.
-vips::VImage renderWallpaper(const QString& path, SourceType type, const JobSettings& job);
+// The wallpaper file's bytes in the job's target type, with no metadata at all. `output` only
+// names the file in the reason.
+Result<QByteArray> encodeWallpaper(const vips::VImage& pixels, const JobSettings& job, const QString& output);
 
-// The wallpaper file's bytes in the job's target type, with no metadata at all. Raises
-// ConversionFailure.
-QByteArray encodeWallpaper(const vips::VImage& pixels, const JobSettings& job);
+// The whole upright picture fitted inside maxWidth × maxHeight, proportions kept and never
+// enlarged, 8-bit sRGB, three bands, in memory.
+Result<vips::VImage> renderPreview(Picture& picture, int maxWidth, int maxHeight);
+
+// Binary PPM (P6) of an 8-bit three-band picture held in memory.
+QByteArray toPpm(const vips::VImage& rgb);
+
+// The largest region of the wallpaper's shape (cx:cy, turned with ImageRotate) over the most
+// interesting part of the upright picture, by libvips' attention-based smart crop on a small
+// version of it.
+Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job);
 
 }  // namespace korv::converter

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace korv::converter {
@@ -37,6 +38,30 @@ bool looksLikeBitmap(const QByteArray& head) {
     }
 }
 
+quint32 be32(const QByteArray& b, qsizetype at) {
+    return qFromBigEndian<quint32>(b.constData() + at);
+}
+
+// HEIC, AVIF and their relatives share the ISO base media file format: an "ftyp" box first,
+// naming the brands the file conforms to. Any one of the HEIF brands will do, major or
+// compatible.
+bool looksLikeHeif(const QByteArray& head) {
+    if (!startsWith(head, 4, "ftyp") || head.size() < 16) return false;
+    static const QByteArrayView brands[] = {"heic", "heix", "hevc", "heim", "heis", "hevm",
+                                            "hevs", "mif1", "msf1", "avif", "avis"};
+    const auto isHeifBrand = [&](qsizetype at) {
+        for (QByteArrayView brand : brands)
+            if (startsWith(head, at, brand)) return true;
+        return false;
+    };
+    if (isHeifBrand(8)) return true;
+    // Compatible brands follow the minor version, up to the end of the box.
+    const qsizetype boxEnd = std::min<qsizetype>(be32(head, 0), head.size());
+    for (qsizetype at = 16; at + 4 <= boxEnd; at += 4)
+        if (isHeifBrand(at)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<SourceType> recogniseSource(const QByteArray& head) {
@@ -48,6 +73,12 @@ std::optional<SourceType> recogniseSource(const QByteArray& head) {
         return SourceType::Tiff;
     if (looksLikeBitmap(head)) return SourceType::Bitmap;
     if (startsWith(head, 2048, "PCD_IPI")) return SourceType::PhotoCd;
+    if (startsWith(head, 0, "RIFF") && startsWith(head, 8, "WEBP")) return SourceType::Webp;
+    // JPEG XL: a bare codestream, or the container's signature box.
+    if (startsWith(head, 0, "\xFF\x0A") ||
+        startsWith(head, 0, QByteArrayView("\x00\x00\x00\x0CJXL \x0D\x0A\x87\x0A", 12)))
+        return SourceType::Jxl;
+    if (looksLikeHeif(head)) return SourceType::Heif;
     return std::nullopt;
 }
 

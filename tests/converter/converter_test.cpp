@@ -1,10 +1,7 @@
-// Real conversions through the registered component, of pictures the tests make themselves.
+// Real conversions through korvimag-converter.so, of pictures the tests make themselves.
 
 #include "fixtures.h"
-
-#include "converter/easythumbnail.h"
-
-#include <gtest/gtest.h>
+#include "converter_test_base.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,21 +11,11 @@
 
 #include <functional>
 
-using namespace korv::converter;
-using namespace korv::converter::testing;
-using korv::automation::AutomationError;
+using namespace korv::converter::test;
 using korv::automation::Object;
 using korv::automation::Variant;
 
 namespace {
-
-constexpr std::int16_t i16(int v) {
-    return std::int16_t(v);
-}
-
-QString typeName(SourceType t) {
-    return sourceTypeName(t);
-}
 
 QString magicOf(const QByteArray& bytes) {
     if (bytes.startsWith("GIF89a") || bytes.startsWith("GIF87a")) return "gif";
@@ -38,52 +25,10 @@ QString magicOf(const QByteArray& bytes) {
     return "unknown";
 }
 
-QString extensionFor(const QString& target) {
-    return target == "jpeg" ? ".jpg" : target == "bitmap" ? ".bmp" : "." + target;
-}
-
-void expectNear(const Rgb& got, const Rgb& want, double tolerance) {
-    for (int b = 0; b < 3; ++b)
-        EXPECT_NEAR(got[b], want[b], tolerance)
-            << "band " << b << " of (" << got[0] << ", " << got[1] << ", " << got[2] << ")";
-}
-
 QStringList sorted(QStringList names) {
     names.sort();
     return names;
 }
-
-bool isRed(const Rgb& c) {
-    return c[0] > 150 && c[2] < 90;
-}
-bool isBlue(const Rgb& c) {
-    return c[2] > 150 && c[0] < 90;
-}
-bool isWhite(const Rgb& c) {
-    return c[0] > 240 && c[1] > 240 && c[2] > 240;
-}
-
-class ConverterTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        registerComponent();
-        initImageLibraries();
-    }
-
-    QString source(const QString& name) const { return sources_.filePath(name); }
-    QString target(const QString& name) const { return targetDir_.filePath(name); }
-    QString folder() const { return targetDir_.path(); }
-
-    // The target folder must hold exactly these files besides the log: no temporary leftovers.
-    void expectTargetHolds(QStringList names) const {
-        names << "korvimag.log";
-        names.sort();
-        EXPECT_EQ(filesIn(folder()), names);
-    }
-
-    QTemporaryDir sources_;
-    QTemporaryDir targetDir_;
-};
 
 // --- Properties and methods -------------------------------------------------------------------
 
@@ -111,8 +56,17 @@ TEST_F(ConverterTest, RefusesUnknownPropertiesWrongKindsAndValuesOutOfRange) {
     auto converter = makeConverter(folder(), "gif");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(converter->setProperty(c.name, c.value), AutomationError);
+        const korv::Outcome refused = converter->setProperty(c.name, c.value);
+        ASSERT_FALSE(refused.ok());
+        expectJapaneseReason(refused.failure().reason);
+        EXPECT_TRUE(refused.failure().reason.contains(c.name)) << "the reason names the property";
     }
+    // A refused value leaves the property as it was: the job's JPEG quality still applies.
+    ASSERT_FALSE(converter->setProperty("TargetImageType", Variant(QStringLiteral("webp"))).ok());
+    const QString picture = source("photo.png");
+    writePicture(grainyColour(200, 150, kOrange), picture, PictureFormat::Png);
+    EXPECT_EQ(convert(*converter, picture), "");
+    EXPECT_EQ(magicOf(readBytes(target("photo.gif"))), "gif");
 }
 
 TEST_F(ConverterTest, MethodsRefuseMisuseButNeverThrowForABadPicture) {
@@ -121,35 +75,51 @@ TEST_F(ConverterTest, MethodsRefuseMisuseButNeverThrowForABadPicture) {
     QList<Variant> two{Variant(source("a.jpg")), Variant(source("b.jpg"))};
     QList<Variant> wrongKind{Variant(i16(1))};
     QList<Variant> extra{Variant(true)};
-    EXPECT_THROW(converter->invoke("ConvertFiles", none), AutomationError);
-    EXPECT_THROW(converter->invoke("ConvertFiles", two), AutomationError);
-    EXPECT_THROW(converter->invoke("ConvertFiles", wrongKind), AutomationError);
-    EXPECT_THROW(converter->invoke("ConvertSettingUI", extra), AutomationError);
-    EXPECT_THROW(converter->invoke("Convert"), AutomationError);
+    QList<Variant> previewWithoutSize{Variant(source("a.jpg"))};
+    QList<Variant> previewOfNothing{Variant(source("a.jpg")), Variant(std::int16_t(0)), Variant(std::int16_t(10))};
+    QList<Variant> regionOfANumber{Variant(std::int16_t(1))};
+    const std::pair<const char*, QList<Variant>*> misuses[] = {
+        {"ConvertFiles", &none},
+        {"ConvertFiles", &two},
+        {"ConvertFiles", &wrongKind},
+        {"ConvertSettingUI", &extra},
+        {"Convert", &none},
+        {"RenderPreview", &previewWithoutSize},
+        {"RenderPreview", &previewOfNothing},
+        {"FindInterestingRegion", &regionOfANumber},
+    };
+    for (const auto& [method, args] : misuses) {
+        SCOPED_TRACE(method);
+        const auto refused = converter->invoke(method, *args);
+        ASSERT_FALSE(refused.ok());
+        expectJapaneseReason(refused.failure().reason);
+    }
 
     writeBytes(source("not a picture.jpg"), "just text\n");
     QList<Variant> args{Variant(source("not a picture.jpg"))};
-    const Variant answer = converter->invoke("ConvertFiles", args);
-    EXPECT_EQ(answer.kind(), Variant::Kind::String);
-    EXPECT_FALSE(answer.toString().isEmpty());
+    const auto answer = converter->invoke("ConvertFiles", args);
+    ASSERT_TRUE(answer.ok()) << "a bad picture is an answer, not a failed call";
+    EXPECT_EQ(answer->kind(), Variant::Kind::String);
+    expectJapaneseReason(answer->toString());
     EXPECT_EQ(args[0].toString(), source("not a picture.jpg")) << "the argument comes back as it went";
 }
 
 // --- Every source type to every target type ---------------------------------------------------
 
 struct FormatCase {
-    SourceType source;
+    PictureFormat source;
     const char* target;
-    // Names the case in test listings: "bitmap_to_gif".
+    // Names the case in test listings: "heic_to_gif".
     friend void PrintTo(const FormatCase& c, std::ostream* os) {
-        *os << typeName(c.source).toStdString() << "_to_" << c.target;
+        *os << extensionOf(c.source).mid(1).toStdString() << "_to_" << c.target;
     }
 };
 
 std::vector<FormatCase> everyPair() {
     std::vector<FormatCase> cases;
-    for (SourceType source : {SourceType::Bitmap, SourceType::Jpeg, SourceType::Gif, SourceType::Png, SourceType::Tiff,
-                              SourceType::PhotoCd})
+    for (PictureFormat source :
+         {PictureFormat::Bitmap, PictureFormat::Jpeg, PictureFormat::Gif, PictureFormat::Png, PictureFormat::Tiff,
+          PictureFormat::PhotoCd, PictureFormat::Heic, PictureFormat::Avif, PictureFormat::Webp, PictureFormat::Jxl})
         for (const char* target : {"gif", "jpeg", "png", "bitmap"}) cases.push_back({source, target});
     return cases;
 }
@@ -158,7 +128,7 @@ class ConverterFormats : public ConverterTest, public ::testing::WithParamInterf
 
 TEST_P(ConverterFormats, MakeAnExactWallpaperOfThePicturesColour) {
     const auto [sourceType, targetType] = GetParam();
-    const QString picture = source("photo." + typeName(sourceType));
+    const QString picture = source("photo" + extensionOf(sourceType));
     writePicture(grainyColour(300, 200, kOrange), picture, sourceType);
     const QByteArray original = readBytes(picture);
 
@@ -182,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, ConverterFormats, ::testing::ValuesIn(everyPa
 
 TEST_F(ConverterTest, WallpaperCarriesNothingOfThePhotosMetadata) {
     const QString plain = source("plain.jpg");
-    writePicture(grainyColour(400, 300, kOrange), plain, SourceType::Jpeg);
+    writePicture(grainyColour(400, 300, kOrange), plain, PictureFormat::Jpeg);
     const QString photo = source("photo.jpg");
     writeBytes(photo, withExifAndComment(readBytes(plain), 1, "KorvSecret GPS 35.6N 139.7E"));
     // An embedded ICC profile must not travel either.
@@ -259,11 +229,11 @@ TEST_F(ConverterTest, CodingOptionsTakeEffectWhereTheyApply) {
          }},
     };
     const QString picture = source("photo.jpg");
-    writePicture(grainyColour(400, 300, kOrange), picture, SourceType::Jpeg);
+    writePicture(grainyColour(400, 300, kOrange), picture, PictureFormat::Jpeg);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto converter = makeConverter(folder(), c.type);
-        converter->setProperty(c.property, c.value);
+        set(*converter, c.property, c.value);
         ASSERT_EQ(convert(*converter, picture), "");
         const QString output = target(QString("photo") + extensionFor(c.type));
         c.check(readBytes(output));
@@ -281,19 +251,22 @@ TEST_F(ConverterTest, ExifOrientationIsAppliedAndImageRotateTurnsFurther) {
         int orientation;
         int rotate;
         Side red;  // where the stored picture's red left half must end up
+        bool bigEndian = false;
     };
     const Case cases[] = {
-        {1, 0, Side::Left}, {6, 0, Side::Top},    {3, 0, Side::Right},    {8, 0, Side::Bottom},
-        {1, 90, Side::Top}, {6, 90, Side::Right}, {1, 270, Side::Bottom},
+        {1, 0, Side::Left},      {6, 0, Side::Top},  {3, 0, Side::Right},  {8, 0, Side::Bottom},
+        {2, 0, Side::Right},     {4, 0, Side::Left}, {5, 0, Side::Top},    {7, 0, Side::Bottom},
+        {6, 0, Side::Top, true}, {1, 90, Side::Top}, {6, 90, Side::Right}, {1, 270, Side::Bottom},
     };
     const QString plain = source("halves.jpg");
-    writePicture(halves(240, 200, kRed, kBlue), plain, SourceType::Jpeg);
+    writePicture(halves(240, 200, kRed, kBlue), plain, PictureFormat::Jpeg);
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << ", ImageRotate " << c.rotate);
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << (c.bigEndian ? " (big-endian)" : "")
+                                          << ", ImageRotate " << c.rotate);
         const QString picture = source(QString("oriented%1.jpg").arg(c.orientation));
-        writeBytes(picture, withExifAndComment(readBytes(plain), c.orientation, "x"));
+        writeBytes(picture, withExifAndComment(readBytes(plain), c.orientation, "x", c.bigEndian));
         auto converter = makeConverter(folder(), "gif");
-        converter->setProperty("ImageRotate", Variant(i16(c.rotate)));
+        set(*converter, "ImageRotate", Variant(i16(c.rotate)));
         ASSERT_EQ(convert(*converter, picture), "");
         const vips::VImage w = loadRgb(target(QString("oriented%1.gif").arg(c.orientation)));
         ASSERT_EQ(w.width(), 112);
@@ -331,11 +304,11 @@ TEST_F(ConverterTest, ImageZoomModesFillFitOrStretch) {
         {3, 112, 37, false},  // fitted, no border
     };
     const QString picture = source("wide.png");
-    writePicture(halves(300, 100, kRed, kBlue), picture, SourceType::Png);
+    writePicture(halves(300, 100, kRed, kBlue), picture, PictureFormat::Png);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "ImageZoom " << c.zoom);
         auto converter = makeConverter(folder(), "png");
-        converter->setProperty("ImageZoom", Variant(i16(c.zoom)));
+        set(*converter, "ImageZoom", Variant(i16(c.zoom)));
         ASSERT_EQ(convert(*converter, picture), "");
         const vips::VImage w = loadRgb(target("wide.png"));
         EXPECT_EQ(w.width(), c.width);
@@ -357,9 +330,9 @@ TEST_F(ConverterTest, TransparentAreasBecomeWhite) {
                                   .bandjoin(alpha)
                                   .cast(VIPS_FORMAT_UCHAR)
                                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    for (SourceType type : {SourceType::Png, SourceType::Gif, SourceType::Tiff}) {
+    for (PictureFormat type : {PictureFormat::Png, PictureFormat::Gif, PictureFormat::Tiff}) {
         SCOPED_TRACE(typeName(type).toStdString());
-        const QString picture = source("cutout." + typeName(type));
+        const QString picture = source("cutout" + extensionOf(type));
         writePicture(rgba, picture, type);
         for (const char* target_ : {"gif", "jpeg"}) {
             SCOPED_TRACE(target_);
@@ -376,30 +349,30 @@ TEST_F(ConverterTest, EveryColourSpaceEndsAsPlainSrgb) {
     struct Case {
         const char* what;
         std::function<vips::VImage()> make;
-        SourceType type;
+        PictureFormat type;
         Rgb expected;
         double tolerance = 6;
     };
     const vips::VImage orange = grainyColour(300, 200, kOrange);
     const Case cases[] = {
         // Display P3 numbers for this orange are far from sRGB's: only honouring the profile gets it right.
-        {"Display P3 JPEG", [&] { return orange.icc_transform("p3"); }, SourceType::Jpeg, kOrange},
+        {"Display P3 JPEG", [&] { return orange.icc_transform("p3"); }, PictureFormat::Jpeg, kOrange},
         // Through a print profile and back, the blue channel lands about 6 high.
-        {"CMYK JPEG with profile", [&] { return orange.icc_transform("cmyk"); }, SourceType::Jpeg, kOrange, 10},
+        {"CMYK JPEG with profile", [&] { return orange.icc_transform("cmyk"); }, PictureFormat::Jpeg, kOrange, 10},
         {"16-bit PNG",
          [&] {
              return (orange.cast(VIPS_FORMAT_USHORT) * 257)
                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
          },
-         SourceType::Png, kOrange},
+         PictureFormat::Png, kOrange},
         {"grey JPEG",
          [] { return (vips::VImage::black(300, 200) + 128).cast(VIPS_FORMAT_UCHAR); },
-         SourceType::Jpeg,
+         PictureFormat::Jpeg,
          {128, 128, 128}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString picture = source(QString("colour.") + typeName(c.type));
+        const QString picture = source("colour" + extensionOf(c.type));
         writePicture(c.make(), picture, c.type);
         auto converter = makeConverter(folder(), "jpeg");
         ASSERT_EQ(convert(*converter, picture), "");
@@ -435,10 +408,10 @@ TEST_F(ConverterTest, OutputIsNamedAfterTheSourceFile) {
         QTemporaryDir sources;
         QTemporaryDir targets;
         const QString picture = QDir(sources.path()).filePath(c.sourceName);
-        writePicture(grainyColour(200, 150, kOrange), picture, SourceType::Jpeg);
+        writePicture(grainyColour(200, 150, kOrange), picture, PictureFormat::Jpeg);
         auto converter = makeConverter(targets.path(), "gif");
-        converter->setProperty("TargetFileMode", Variant(i16(c.fileMode)));
-        converter->setProperty("TargetFolderMode", Variant(i16(c.folderMode)));
+        set(*converter, "TargetFileMode", Variant(i16(c.fileMode)));
+        set(*converter, "TargetFolderMode", Variant(i16(c.folderMode)));
         ASSERT_EQ(convert(*converter, picture), "");
         if (c.output.startsWith("src:")) {
             const QString name = c.output.mid(4);
@@ -453,7 +426,7 @@ TEST_F(ConverterTest, OutputIsNamedAfterTheSourceFile) {
 
 TEST_F(ConverterTest, ConvertsKorvimagGifOntoItself) {
     const QString wallpaper = target("korvimag.gif");
-    writePicture(grainyColour(640, 480, kOrange), wallpaper, SourceType::Gif);
+    writePicture(grainyColour(640, 480, kOrange), wallpaper, PictureFormat::Gif);
     auto converter = makeConverter(folder(), "gif");
     ASSERT_EQ(convert(*converter, wallpaper), "");
     expectTargetHolds({"korvimag.gif"});
@@ -467,7 +440,7 @@ TEST_F(ConverterTest, ConvertsKorvimagGifOntoItself) {
 
 TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
     const QString goodJpeg = source("good.jpg");
-    writePicture(grainyColour(400, 300, kOrange), goodJpeg, SourceType::Jpeg);
+    writePicture(grainyColour(400, 300, kOrange), goodJpeg, PictureFormat::Jpeg);
     const QByteArray jpegBytes = readBytes(goodJpeg);
 
     struct Case {
@@ -504,7 +477,7 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
          "途中で切れて"},
         {"damaged PNG data",
          [&] {
-             writePicture(grainyColour(300, 200, kOrange), source("damaged.png"), SourceType::Png);
+             writePicture(grainyColour(300, 200, kOrange), source("damaged.png"), PictureFormat::Png);
              QByteArray b = readBytes(source("damaged.png"));
              for (qsizetype i = 200; i < b.size() - 40; i += 7) b[i] = char(b[i] ^ 0x5A);
              writeBytes(source("damaged.png"), b);
@@ -517,15 +490,27 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
              return source("bomb.png");
          },
          "100000 × 100000"},
+        // Read at 1/8 scale it is 66 million pixels, which is allowed: the decoder then finds the
+        // data missing.
         {"JPEG declaring 65000 × 65000",
          [&] {
              writeBytes(source("bomb.jpg"), jpegDeclaring(jpegBytes, 65000, 65000));
              return source("bomb.jpg");
          },
-         "大きすぎる"},
+         "途中で切れて"},
+        // A progressive JPEG keeps every coefficient in memory until its last scan: 12 GB here.
+        {"progressive JPEG declaring 65000 × 65000",
+         [&] {
+             grainyColour(400, 300, kOrange)
+                 .jpegsave(QFile::encodeName(source("progressive.jpg")).constData(),
+                           vips::VImage::option()->set("interlace", true));
+             writeBytes(source("progressive.jpg"), jpegDeclaring(readBytes(source("progressive.jpg")), 65000, 65000));
+             return source("progressive.jpg");
+         },
+         "MB のメモリ"},
         {"bitmap declaring 100000 × 100000",
          [&] {
-             writePicture(grainyColour(64, 48, kOrange), source("bomb.bmp"), SourceType::Bitmap);
+             writePicture(grainyColour(64, 48, kOrange), source("bomb.bmp"), PictureFormat::Bitmap);
              QByteArray b = readBytes(source("bomb.bmp"));
              qToLittleEndian<qint32>(100000, b.data() + 18);
              qToLittleEndian<qint32>(100000, b.data() + 22);
@@ -535,15 +520,15 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
          "大きすぎる"},
         {"type not listed",
          [&] {
-             writePicture(grainyColour(300, 200, kOrange), source("listed.png"), SourceType::Png);
+             writePicture(grainyColour(300, 200, kOrange), source("listed.png"), PictureFormat::Png);
              return source("listed.png");
          },
          "PNG 形式",
          [](Object& c) {
-             c.setProperty("SourceImageTypes", Variant::stringArray({"jpeg", "gif"}));
+             set(c, "SourceImageTypes", Variant::stringArray({"jpeg", "gif"}));
          }},
         {"target folder missing", [&] { return goodJpeg; }, "書き込めません",
-         [&](Object& c) { c.setProperty("TargetFolder", Variant(folder() + "/no such folder")); }},
+         [&](Object& c) { set(c, "TargetFolder", Variant(folder() + "/no such folder")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -552,6 +537,7 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
         if (c.tweak) c.tweak(*converter);
         const QString reason = convert(*converter, picture);
         EXPECT_TRUE(reason.contains(c.expected)) << reason.toStdString();
+        expectJapaneseReason(reason);
         EXPECT_TRUE(reason.contains(QFileInfo(picture).fileName()))
             << "the reason names the file: " << reason.toStdString();
         expectTargetHolds({});
@@ -562,15 +548,15 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
 
 TEST_F(ConverterTest, LogGetsOneLinePerConversionAsLogFileModeSays) {
     const QString picture = source("photo.jpg");
-    writePicture(grainyColour(300, 200, kOrange), picture, SourceType::Jpeg);
+    writePicture(grainyColour(300, 200, kOrange), picture, PictureFormat::Jpeg);
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(::testing::Message() << "LogFileMode " << mode);
         QTemporaryDir logFolder;
         const QString logName = QDir(logFolder.path()).filePath("korvimag.log");
         for (const QString& path : {picture, source("missing.jpg")}) {
             auto converter = makeConverter(folder(), "gif");
-            converter->setProperty("LogFileMode", Variant(i16(mode)));
-            converter->setProperty("LogFileName", Variant(logName));
+            set(*converter, "LogFileMode", Variant(i16(mode)));
+            set(*converter, "LogFileName", Variant(logName));
             convert(*converter, path);
         }
         if (mode == 0) {

@@ -1,17 +1,21 @@
 #include "fixtures.h"
 
-#include "converter/easythumbnail.h"
+#include "automation/converter_class.h"
+#include "automation/registry.h"
 
 #include <Magick++.h>
+#include <jxl/encode.h>
+#include <libheif/heif.h>
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
-namespace korv::converter::testing {
+namespace korv::converter::test {
 
 using automation::Variant;
 using vips::VImage;
@@ -57,6 +61,21 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
 
 QByteArray segment(quint8 marker, const QByteArray& data) {
     return QByteArray("\xFF", 1) + char(marker) + be16(quint16(data.size() + 2)) + data;
+}
+
+// A TIFF block with IFD0 holding ImageDescription and Orientation, in tag order; little-endian
+// ("II", as phones write it) or big-endian ("MM", as many cameras do).
+QByteArray exifTiff(int orientation, const QByteArray& description, bool bigEndian = false) {
+    const auto u16 = [&](quint16 v) { return bigEndian ? be16(v) : le16(v); };
+    const auto u32 = [&](quint32 v) { return bigEndian ? be32(v) : le32(v); };
+    const QByteArray text = description + '\0';
+    const quint32 textOffset = 8 + 2 + 2 * 12 + 4;
+    QByteArray tiff = QByteArray(bigEndian ? "MM" : "II") + u16(42) + u32(8) + u16(2);
+    tiff += u16(0x010E) + u16(2) + u32(quint32(text.size())) + u32(textOffset);
+    // A SHORT value sits in the first two bytes of the value field, whatever the byte order.
+    tiff += u16(0x0112) + u16(3) + u32(1) + u16(quint16(orientation)) + u16(0);
+    tiff += u32(0) + text;
+    return tiff;
 }
 
 // Pixels of an 8-bit image, for looking at a few of them.
@@ -140,28 +159,188 @@ VImage halves(int width, int height, Rgb left, Rgb right) {
         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-void writePicture(const VImage& picture, const QString& path, SourceType type) {
+QString typeName(PictureFormat format) {
+    switch (format) {
+        case PictureFormat::Bitmap:
+            return QStringLiteral("bitmap");
+        case PictureFormat::Jpeg:
+            return QStringLiteral("jpeg");
+        case PictureFormat::Gif:
+            return QStringLiteral("gif");
+        case PictureFormat::Png:
+            return QStringLiteral("png");
+        case PictureFormat::Tiff:
+            return QStringLiteral("tiff");
+        case PictureFormat::PhotoCd:
+            return QStringLiteral("photoCD");
+        case PictureFormat::Heic:
+        case PictureFormat::Avif:
+            return QStringLiteral("heif");
+        case PictureFormat::Webp:
+            return QStringLiteral("webp");
+        case PictureFormat::Jxl:
+            return QStringLiteral("jxl");
+    }
+    return QString();
+}
+
+QString extensionOf(PictureFormat format) {
+    switch (format) {
+        case PictureFormat::Bitmap:
+            return QStringLiteral(".bmp");
+        case PictureFormat::Jpeg:
+            return QStringLiteral(".jpg");
+        case PictureFormat::Gif:
+            return QStringLiteral(".gif");
+        case PictureFormat::Png:
+            return QStringLiteral(".png");
+        case PictureFormat::Tiff:
+            return QStringLiteral(".tif");
+        case PictureFormat::PhotoCd:
+            return QStringLiteral(".pcd");
+        case PictureFormat::Heic:
+            return QStringLiteral(".heic");
+        case PictureFormat::Avif:
+            return QStringLiteral(".avif");
+        case PictureFormat::Webp:
+            return QStringLiteral(".webp");
+        case PictureFormat::Jxl:
+            return QStringLiteral(".jxl");
+    }
+    return QString();
+}
+
+void startImageLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (vips_init("korvimag-converter-tests") != 0) throw std::runtime_error("libvips cannot start");
+        vips_cache_set_max(0);
+        Magick::InitializeMagick(nullptr);
+    });
+}
+
+void writePicture(const VImage& picture, const QString& path, PictureFormat format) {
     const QByteArray file = QFile::encodeName(path);
-    switch (type) {
-        case SourceType::Jpeg:
+    switch (format) {
+        case PictureFormat::Jpeg:
             picture.jpegsave(file.constData(), VImage::option()->set("Q", 90));
             break;
-        case SourceType::Png:
+        case PictureFormat::Png:
             picture.pngsave(file.constData());
             break;
-        case SourceType::Gif:
+        case PictureFormat::Gif:
             picture.gifsave(file.constData());
             break;
-        case SourceType::Tiff:
+        case PictureFormat::Tiff:
             picture.tiffsave(file.constData());
             break;
-        case SourceType::Bitmap:
+        case PictureFormat::Bitmap:
             writeWithMagick(picture, path, "BMP3");
             break;
-        case SourceType::PhotoCd:
+        case PictureFormat::PhotoCd:
             writePhotoCd(picture, path);
             break;
+        case PictureFormat::Heic:
+            picture.heifsave(file.constData(),
+                             VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC)->set("Q", 90));
+            break;
+        case PictureFormat::Avif:
+            picture.heifsave(file.constData(), VImage::option()
+                                                   ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
+                                                   ->set("Q", 90)
+                                                   ->set("effort", 2));
+            break;
+        case PictureFormat::Webp:
+            picture.webpsave(file.constData(), VImage::option()->set("Q", 90));
+            break;
+        case PictureFormat::Jxl:
+            picture.jxlsave(file.constData(), VImage::option()->set("Q", 90)->set("effort", 3));
+            break;
     }
+}
+
+namespace {
+
+// Pixels of an 8-bit three-band picture, row after row.
+std::vector<quint8> rgbBytes(const VImage& picture) {
+    size_t size = 0;
+    void* raw = picture.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_UCHAR).write_to_memory(&size);
+    std::vector<quint8> bytes(static_cast<quint8*>(raw), static_cast<quint8*>(raw) + size);
+    g_free(raw);
+    return bytes;
+}
+
+}  // namespace
+
+void writeHeicWithOrientation(const VImage& picture, const QString& path, int orientation, int exifOrientation) {
+    const int width = picture.width(), height = picture.height();
+    const std::vector<quint8> pixels = rgbBytes(picture);
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    const auto check = [](heif_error e) {
+        if (e.code != heif_error_Ok) throw std::runtime_error(std::string("libheif: ") + e.message);
+    };
+    check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder));
+    check(heif_encoder_set_lossy_quality(encoder, 90));
+    check(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image));
+    check(heif_image_add_plane(image, heif_channel_interleaved, width, height, 8));
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y) std::copy_n(&pixels[size_t(y) * width * 3], width * 3, plane + size_t(y) * stride);
+    options->image_orientation = static_cast<heif_orientation>(orientation);  // written as irot and imir
+    heif_image_handle* handle = nullptr;
+    check(heif_context_encode_image(context, image, encoder, options, &handle));
+    if (exifOrientation != 0) {
+        const QByteArray tiff = exifTiff(exifOrientation, "x");
+        check(heif_context_add_exif_metadata(context, handle, tiff.constData(), int(tiff.size())));
+    }
+    heif_image_handle_release(handle);
+    check(heif_context_write_to_file(context, QFile::encodeName(path).constData()));
+    heif_encoding_options_free(options);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+}
+
+void writeJxlWithOrientation(const VImage& picture, const QString& path, int orientation) {
+    const std::vector<quint8> pixels = rgbBytes(picture);
+    JxlEncoder* encoder = JxlEncoderCreate(nullptr);
+    JxlEncoderUseContainer(encoder, JXL_TRUE);  // the boxed form; libvips writes the bare codestream
+    const auto check = [](JxlEncoderStatus status, const char* what) {
+        if (status != JXL_ENC_SUCCESS) throw std::runtime_error(std::string("libjxl: ") + what);
+    };
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = uint32_t(picture.width());
+    info.ysize = uint32_t(picture.height());
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    info.orientation = static_cast<JxlOrientation>(orientation);
+    info.uses_original_profile = JXL_FALSE;
+    check(JxlEncoderSetBasicInfo(encoder, &info), "basic info");
+    JxlColorEncoding colour;
+    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+    check(JxlEncoderSetColorEncoding(encoder, &colour), "colour encoding");
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
+    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    check(JxlEncoderAddImageFrame(settings, &format, pixels.data(), pixels.size()), "frame");
+    JxlEncoderCloseInput(encoder);
+    QByteArray out(64 * 1024, '\0');
+    size_t written = 0;
+    for (;;) {
+        uint8_t* next = reinterpret_cast<uint8_t*>(out.data()) + written;
+        size_t available = size_t(out.size()) - written;
+        const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder, &next, &available);
+        written = size_t(next - reinterpret_cast<uint8_t*>(out.data()));
+        if (status == JXL_ENC_SUCCESS) break;
+        if (status != JXL_ENC_NEED_MORE_OUTPUT) throw std::runtime_error("libjxl: encode");
+        out.resize(out.size() * 2);
+    }
+    JxlEncoderDestroy(encoder);
+    out.truncate(qsizetype(written));
+    writeBytes(path, out);
 }
 
 QByteArray readBytes(const QString& path) {
@@ -176,15 +355,8 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("cannot write fixture " + path.toStdString());
 }
 
-QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret) {
-    // Little-endian TIFF block with IFD0 holding ImageDescription and Orientation, in tag order.
-    const QByteArray text = secret + '\0';
-    const quint32 textOffset = 8 + 2 + 2 * 12 + 4;
-    QByteArray tiff = QByteArray("II") + le16(42) + le32(8) + le16(2);
-    tiff += le16(0x010E) + le16(2) + le32(quint32(text.size())) + le32(textOffset);
-    tiff += le16(0x0112) + le16(3) + le32(1) + le16(quint16(orientation)) + le16(0);
-    tiff += le32(0) + text;
-    const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0", 6) + tiff);
+QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret, bool bigEndian) {
+    const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0", 6) + exifTiff(orientation, secret, bigEndian));
     const QByteArray comment = segment(0xFE, "comment: " + secret);
     return jpeg.left(2) + exif + comment + jpeg.mid(2);
 }
@@ -210,37 +382,56 @@ QByteArray jpegDeclaring(QByteArray jpeg, quint16 width, quint16 height) {
     throw std::runtime_error("no frame header in fixture");
 }
 
+std::unique_ptr<automation::Object> createConverter() {
+    static automation::Registry registry;
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile); });
+    auto created = registry.createObject(automation::kConverterProgId);
+    if (!created) throw std::runtime_error(created.failure().reason.toStdString());
+    return std::move(*created);
+}
+
+void set(automation::Object& converter, const QString& name, const Variant& value) {
+    const Outcome stored = converter.setProperty(name, value);
+    if (!stored) throw std::runtime_error(stored.failure().reason.toStdString());
+}
+
 std::unique_ptr<automation::Object> makeConverter(const QString& folder, const QString& targetType) {
-    auto c = automation::createObject(kProgId);
-    c->setProperty("BitCount", Variant(std::int16_t{0}));
-    c->setProperty("BitmapIsRLE", Variant(false));
-    c->setProperty("ConvertEndMode", Variant(std::int16_t{0}));
-    c->setProperty("cxImage", Variant(std::int16_t{112}));
-    c->setProperty("cyImage", Variant(std::int16_t{94}));
-    c->setProperty("Filter", Variant(std::int16_t{6}));
-    c->setProperty("GifIsInterlace", Variant(false));
-    c->setProperty("ImageRotate", Variant(std::int16_t{0}));
-    c->setProperty("ImageZoom", Variant(std::int16_t{1}));
-    c->setProperty("IsFilterEffective", Variant(true));
-    c->setProperty("JpegIsProgressive", Variant(false));
-    c->setProperty("JpegQuality", Variant(std::int16_t{75}));
-    c->setProperty("LogFileMode", Variant(std::int16_t{2}));
-    c->setProperty("LogFileName", Variant(folder + "/korvimag.log"));
-    c->setProperty("Palette", Variant(std::int16_t{0}));
-    c->setProperty("PngIsInterlace", Variant(false));
-    c->setProperty("SourceFileMode", Variant(std::int16_t{0}));
-    c->setProperty("SourceImageTypes", Variant::stringArray({"bitmap", "jpeg", "gif", "png", "tiff", "photoCD"}));
-    c->setProperty("TargetFileMode", Variant(std::int16_t{1}));
-    c->setProperty("TargetFolder", Variant(folder));
-    c->setProperty("TargetFolderMode", Variant(std::int16_t{0}));
-    c->setProperty("TargetImageType", Variant(targetType));
-    c->setProperty("ZoomFilter", Variant(std::int16_t{1}));
+    auto c = createConverter();
+    const auto i16 = [](int v) { return Variant(std::int16_t(v)); };
+    set(*c, "BitCount", i16(0));
+    set(*c, "BitmapIsRLE", Variant(false));
+    set(*c, "ConvertEndMode", i16(0));
+    set(*c, "cxImage", i16(112));
+    set(*c, "cyImage", i16(94));
+    set(*c, "Filter", i16(6));
+    set(*c, "GifIsInterlace", Variant(false));
+    set(*c, "ImageRotate", i16(0));
+    set(*c, "ImageZoom", i16(1));
+    set(*c, "IsFilterEffective", Variant(true));
+    set(*c, "JpegIsProgressive", Variant(false));
+    set(*c, "JpegQuality", i16(75));
+    set(*c, "LogFileMode", i16(2));
+    set(*c, "LogFileName", Variant(folder + "/korvimag.log"));
+    set(*c, "Palette", i16(0));
+    set(*c, "PngIsInterlace", Variant(false));
+    set(*c, "SourceFileMode", i16(0));
+    set(*c, "SourceImageTypes",
+        Variant::stringArray({"bitmap", "jpeg", "gif", "png", "tiff", "photoCD", "heif", "webp", "jxl"}));
+    set(*c, "TargetFileMode", i16(1));
+    set(*c, "TargetFolder", Variant(folder));
+    set(*c, "TargetFolderMode", i16(0));
+    set(*c, "TargetImageType", Variant(targetType));
+    set(*c, "ZoomFilter", i16(1));
     return c;
 }
 
 QString convert(automation::Object& converter, const QString& sourcePath) {
     QList<Variant> args{Variant(sourcePath)};
-    return converter.invoke("ConvertFiles", args).toString();
+    auto answer = converter.invoke("ConvertFiles", args);
+    if (!answer) throw std::runtime_error(answer.failure().reason.toStdString());
+    return answer->toString();
 }
 
 QStringList filesIn(const QString& folder) {
@@ -270,6 +461,16 @@ Rgb meanColour(const VImage& rgb) {
 
 Rgb pixel(const VImage& rgb, int x, int y) {
     return patchMean(rgb, x, y, 1, 1);
+}
+
+bool isRed(const Rgb& c) {
+    return c[0] > 150 && c[2] < 90;
+}
+bool isBlue(const Rgb& c) {
+    return c[2] > 150 && c[0] < 90;
+}
+bool isWhite(const Rgb& c) {
+    return c[0] > 240 && c[1] > 240 && c[2] > 240;
 }
 
 double brightestChannelMinimumOnBorder(const VImage& rgb) {
@@ -338,4 +539,4 @@ GifStructure gifStructure(const QByteArray& gif) {
     return s;
 }
 
-}  // namespace korv::converter::testing
+}  // namespace korv::converter::test

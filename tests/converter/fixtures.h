@@ -1,12 +1,16 @@
 #pragma once
 
-// Pictures made at run time for the converter tests, and small readers that look at what the
+// Pictures made at run time for the converter tests, the converter itself as the program gets
+// it (from korvimag-converter.so, through the registry), and small readers that look at what the
 // converter wrote: its size, colours and the structure of the file, never stored copies.
 
-#include "converter/pipeline.h"  // first: libvips must be included before Qt's keywords
+// Qt defines "signals" as a keyword; GLib's headers use it as a field name.
+#pragma push_macro("signals")
+#undef signals
+#include <vips/vips8>
+#pragma pop_macro("signals")
 
 #include "automation/object.h"
-#include "converter/job_settings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,9 +18,8 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 
-namespace korv::converter::testing {
+namespace korv::converter::test {
 
 using Rgb = std::array<double, 3>;
 
@@ -24,28 +27,51 @@ inline constexpr Rgb kOrange{200, 120, 40};
 inline constexpr Rgb kRed{220, 20, 20};
 inline constexpr Rgb kBlue{20, 20, 220};
 
+// The kinds of file the tests write. Heic and Avif are the two HEIF flavours.
+enum class PictureFormat { Bitmap, Jpeg, Gif, Png, Tiff, PhotoCd, Heic, Avif, Webp, Jxl };
+// "bitmap", "jpeg", ... as SourceImageTypes names them ("heif" for both HEIF flavours), and the
+// extension a file of the format usually has.
+QString typeName(PictureFormat format);
+QString extensionOf(PictureFormat format);
+
+// Starts libvips for the tests' own picture making (the converter starts it too).
+void startImageLibraries();
+
 // A flat colour with a little grain, as a photograph has.
 vips::VImage grainyColour(int width, int height, Rgb colour);
 // Left half one colour, right half another.
 vips::VImage halves(int width, int height, Rgb left, Rgb right);
 
-// Writes `picture` in the given format; PhotoCD and BMP through ImageMagick.
-void writePicture(const vips::VImage& picture, const QString& path, SourceType type);
+// Writes `picture` in the given format; PhotoCD and BMP through ImageMagick, the rest through
+// libvips.
+void writePicture(const vips::VImage& picture, const QString& path, PictureFormat format);
+// HEIC and JPEG XL carry their orientation in their own headers (HEIF's irot/imir, JPEG XL's
+// codestream), which libvips does not write: these go through libheif and libjxl directly.
+// `orientation` is EXIF's 1–8. A HEIC may carry an EXIF block with an orientation of its own
+// besides (0: none), as phones write it.
+void writeHeicWithOrientation(const vips::VImage& picture, const QString& path, int orientation,
+                              int exifOrientation = 0);
+void writeJxlWithOrientation(const vips::VImage& picture, const QString& path, int orientation);
 
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 
 // A JPEG's bytes with an EXIF block (orientation, and an image description standing in for the
-// owner's private data) and a comment inserted after the start marker.
-QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret);
+// owner's private data), little- or big-endian, and a comment inserted after the start marker.
+QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret,
+                              bool bigEndian = false);
 
 // A tiny, well-formed PNG whose header declares width × height.
 QByteArray pngDeclaring(quint32 width, quint32 height);
 // `jpeg` with the size in its frame header replaced.
 QByteArray jpegDeclaring(QByteArray jpeg, quint16 width, quint16 height);
 
+// A new converter from korvimag-converter.so, as the program creates it.
+std::unique_ptr<automation::Object> createConverter();
 // A converter with the 23 settings the main window stores, in its order.
 std::unique_ptr<automation::Object> makeConverter(const QString& folder, const QString& targetType);
+// Sets a property that must be accepted.
+void set(automation::Object& converter, const QString& name, const automation::Variant& value);
 
 // Calls ConvertFiles as the main window does; returns its answer.
 QString convert(automation::Object& converter, const QString& sourcePath);
@@ -60,6 +86,10 @@ Rgb pixel(const vips::VImage& rgb, int x, int y);
 Rgb patchMean(const vips::VImage& rgb, int left, int top, int width, int height);
 // The darkest channel maximum along the outermost rows and columns: low means a dark border.
 double brightestChannelMinimumOnBorder(const vips::VImage& rgb);
+
+bool isRed(const Rgb& c);
+bool isBlue(const Rgb& c);
+bool isWhite(const Rgb& c);
 
 struct JpegStructure {
     QList<quint8> markers;          // every marker byte up to the scan, in order
@@ -76,4 +106,4 @@ struct GifStructure {
 };
 GifStructure gifStructure(const QByteArray& gif);
 
-}  // namespace korv::converter::testing
+}  // namespace korv::converter::test

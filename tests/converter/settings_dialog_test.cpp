@@ -3,8 +3,6 @@
 
 #include "fixtures.h"
 
-#include "converter/easythumbnail.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,17 +12,13 @@
 #include <QTimer>
 #include <QtTest>
 
-using namespace korv::converter;
-using namespace korv::converter::testing;
+using namespace korv::converter::test;
 
 class SettingsDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        registerComponent();
-        initImageLibraries();
-    }
+    void initTestCase() { startImageLibraries(); }
 
     void dialogDecidesTheJpegQuality_data() {
         QTest::addColumn<QString>("button");
@@ -44,7 +38,7 @@ private slots:
 
         QTemporaryDir folder;
         const QString picture = folder.filePath("photo.png");
-        writePicture(grainyColour(300, 200, kOrange), picture, SourceType::Png);
+        writePicture(grainyColour(300, 200, kOrange), picture, PictureFormat::Png);
         auto converter = makeConverter(folder.path(), "jpeg");
 
         bool sawDialog = false;
@@ -76,11 +70,12 @@ private slots:
             else
                 dialog->close();
         });
-        const bool result = converter->invoke("ConvertSettingUI").toBool();
+        const auto result = converter->invoke("ConvertSettingUI");
+        QVERIFY(result.ok());
 
         QVERIFY(sawDialog);
         QCOMPARE(shown, QString("112x94 zoom 1 q75 filter 1/6 dither 1"));
-        QCOMPARE(result, answer);
+        QCOMPARE(result->toBool(), answer);
         QCOMPARE(convert(*converter, picture), QString());
         const QByteArray written = readBytes(folder.filePath("photo.jpg"));
         QCOMPARE(jpegStructure(written).firstLumaQuantiser, lumaQuantiser);

@@ -1,0 +1,301 @@
+#include "converter/picture.h"
+
+#include "converter/jpeg_reader.h"
+#include "converter/reasons.h"
+#include "converter/source_type.h"
+
+#include <Magick++.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace korv::converter {
+
+using vips::VError;
+using vips::VImage;
+using vips::VOption;
+
+namespace {
+
+// Every loader reads top to bottom once and stops at the first sign of a truncated file, rather
+// than painting the missing part grey.
+VOption* loadOptions() {
+    return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+}
+
+int orientationOf(const VImage& image) {
+    if (!image.get_typeof(VIPS_META_ORIENTATION)) return 1;
+    const int o = image.get_int(VIPS_META_ORIENTATION);
+    return o >= 1 && o <= 8 ? o : 1;
+}
+
+// The largest of the reduced scales that reduces no more than `reduction`: libjpeg's 1/2, 1/4
+// and 1/8, and 1/16 from our own reader, which averages libjpeg's 1/8 further.
+int jpegShrinkFor(double reduction, bool ownReader) {
+    for (int shrink : {16, 8, 4, 2})
+        if (reduction >= shrink && (shrink < 16 || ownReader)) return shrink;
+    return 1;
+}
+
+// PhotoCD stores Kodak PhotoYCC. ImageMagick reads the file (layout, chroma upsampling, the
+// disc's rotation flag) but is asked for the raw Y, C1, C2 planes ("PCDS"): its own YCC
+// conversion scales reference white down to about 188. The standard PhotoYCC decode follows,
+// with highlights above white clipped.
+Result<VImage> loadPhotoCd(const SourceFile& file) {
+    auto bytes = file.readAll();
+    if (!bytes) return bytes.failure();
+    VImage ycc;
+    try {
+        Magick::Blob blob(bytes->constData(), size_t(bytes->size()));
+        Magick::Image picture;
+        picture.quiet(true);
+        picture.magick("PCDS");
+        picture.read(blob);
+        const int width = int(picture.columns());
+        const int height = int(picture.rows());
+        if (width <= 0 || height <= 0 || qint64(width) * height > kMaxDecodedPixels)
+            return reasons::undecodable(file.name(), QStringLiteral("unexpected PhotoCD size"));
+        std::vector<unsigned char> planes(size_t(width) * height * 3);
+        picture.write(0, 0, width, height, "RGB", Magick::CharPixel, planes.data());
+        // A copy: copy_memory() of an image that wraps memory only takes another reference.
+        VipsImage* copied =
+            vips_image_new_from_memory_copy(planes.data(), planes.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+        if (!copied) return reasons::outOfMemory(file.name());
+        ycc = VImage(copied);
+    } catch (const Magick::Exception& e) {
+        return reasons::undecodable(file.name(), QString::fromLocal8Bit(e.what()));
+    }
+    try {
+        const VImage toRgb = VImage::new_matrixv(3, 3,                            //
+                                                 1.3584, 0.0, 1.8215,             //
+                                                 1.3584, -0.4302726, -0.9271435,  //
+                                                 1.3584, 2.2179, 0.0);
+        return (ycc - std::vector<double>{0, 156, 137})
+            .recomb(toRgb)
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+            .copy_memory();
+    } catch (const VError& e) {
+        return reasons::undecodable(file.name(), takeVipsError(e));
+    }
+}
+
+int sampleBytes(const VImage& image) {
+    return int(vips_format_sizeof(image.format()));
+}
+
+}  // namespace
+
+struct Picture::Impl {
+    const SourceFile& file;
+    SourceType type = SourceType::Jpeg;
+    QByteArray head;
+    int width = 0;
+    int height = 0;
+    int orientation = 1;
+    // JPEG, decoded by our own reader unless it holds CMYK.
+    std::unique_ptr<JpegReader> jpeg;
+    JpegHeader jpegHeader;
+    // The other formats libvips reads: the loaded header, pixels not yet decoded.
+    VImage header;
+    // PhotoCD, decoded whole when opened: it is never larger than 3072 × 2048.
+    VImage photoCd;
+
+    explicit Impl(const SourceFile& f) : file(f) {}
+
+    Outcome readHeader();
+    Result<VImage> load(VOption* options);
+    Outcome checkCost(qint64 decodedPixels, qint64 bytes) const;
+};
+
+Result<VImage> Picture::Impl::load(VOption* options) {
+    try {
+        const vips::VSource source = file.vipsSource();
+        switch (type) {
+            case SourceType::Jpeg:
+                return VImage::jpegload_source(source, options);
+            case SourceType::Png:
+                return VImage::pngload_source(source, options);
+            case SourceType::Gif:
+                return VImage::gifload_source(source, options->set("n", 1));
+            case SourceType::Tiff:
+                return VImage::tiffload_source(source, options);
+            case SourceType::Webp:
+                return VImage::webpload_source(source, options->set("n", 1));
+            case SourceType::Heif:
+                return VImage::heifload_source(source, options->set("n", 1));
+            case SourceType::Jxl:
+                return VImage::jxlload_source(source, options);
+            case SourceType::Bitmap:
+            case SourceType::PhotoCd:
+                break;
+        }
+        delete options;
+        return reasons::undecodable(file.name(), QStringLiteral("no libvips loader"));
+    } catch (const VError& e) {
+        return reasons::undecodable(file.name(), takeVipsError(e));
+    }
+}
+
+Outcome Picture::Impl::readHeader() {
+    switch (type) {
+        case SourceType::Jpeg: {
+            jpeg = std::make_unique<JpegReader>(file);
+            auto h = jpeg->readHeader();
+            if (!h) return h.failure();
+            jpegHeader = *h;
+            width = h->width;
+            height = h->height;
+            orientation = h->orientation;
+            if (!h->cmyk) return {};
+            jpeg.reset();
+            break;  // libvips reads CMYK below
+        }
+        case SourceType::Bitmap: {
+            const auto declared = bitmapDeclaredSize(head);
+            if (!declared) return reasons::undecodable(file.name(), QStringLiteral("bitmap header cut short"));
+            width = int(std::min<qint64>(declared->width, INT_MAX));
+            height = int(std::min<qint64>(declared->height, INT_MAX));
+            return {};
+        }
+        case SourceType::PhotoCd: {
+            auto decoded = loadPhotoCd(file);
+            if (!decoded) return decoded.failure();
+            photoCd = *decoded;
+            width = photoCd.width();
+            height = photoCd.height();
+            return {};
+        }
+        default:
+            break;
+    }
+    auto loaded = load(loadOptions());
+    if (!loaded) return loaded.failure();
+    header = *loaded;
+    width = header.width();
+    height = header.height();
+    // HEIF's decoder applies the file's own rotation and mirroring (irot, imir), JPEG XL's its
+    // codestream orientation; an EXIF block either may carry is not applied a second time.
+    if (type != SourceType::Jpeg)
+        orientation = type == SourceType::Heif || type == SourceType::Jxl ? 1 : orientationOf(header);
+    return {};
+}
+
+Outcome Picture::Impl::checkCost(qint64 decodedPixels, qint64 bytes) const {
+    if (decodedPixels > kMaxDecodedPixels) return reasons::tooManyPixels(file.name(), width, height, decodedPixels);
+    if (bytes > kMaxDecodeBytes) return reasons::tooMuchMemory(file.name(), width, height, bytes);
+    return {};
+}
+
+Picture::Picture(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Picture::Picture(Picture&&) noexcept = default;
+Picture::~Picture() = default;
+
+Result<Picture> Picture::open(const SourceFile& file, const JobSettings& job) {
+    auto impl = std::make_unique<Impl>(file);
+    auto head = file.read(0, kRecogniseBytes);
+    if (!head) return head.failure();
+    impl->head = *head;
+    const auto type = recogniseSource(impl->head);
+    if (!type) return reasons::notRecognised(file.name());
+    if (!job.sourceTypes.contains(*type)) return reasons::typeNotAccepted(file.name(), *type);
+    impl->type = *type;
+    if (Outcome read = impl->readHeader(); !read) return read.failure();
+    if (impl->width <= 0 || impl->height <= 0)
+        return reasons::undecodable(file.name(), QStringLiteral("no picture size in the header"));
+    return Picture(std::move(impl));
+}
+
+const QString& Picture::name() const {
+    return impl_->file.name();
+}
+SourceType Picture::type() const {
+    return impl_->type;
+}
+int Picture::width() const {
+    return impl_->width;
+}
+int Picture::height() const {
+    return impl_->height;
+}
+int Picture::orientation() const {
+    return impl_->orientation;
+}
+
+Result<VImage> Picture::decode(double reduction, bool forViewing) {
+    Impl& d = *impl_;
+    const qint64 pixels = qint64(d.width) * d.height;
+    const qint64 fileSize = d.file.size();
+
+    if (d.type == SourceType::Jpeg) {
+        const int shrink = jpegShrinkFor(reduction, d.jpeg != nullptr);
+        const qint64 scaledWidth = (d.width + shrink - 1) / shrink, scaledHeight = (d.height + shrink - 1) / shrink;
+        const qint64 scaled = scaledWidth * scaledHeight;
+        // libjpeg keeps a progressive picture's every coefficient until its last scan is read.
+        const qint64 bytes = scaled * std::max(d.jpegHeader.components, 3) + d.jpegHeader.coefficientBytes;
+        if (Outcome fits = d.checkCost(scaled, bytes); !fits) return fits.failure();
+        if (d.jpeg) return d.jpeg->decode(shrink, forViewing);
+        return d.load(loadOptions()->set("shrink", shrink));
+    }
+
+    qint64 bytes = 0;
+    switch (d.type) {
+        case SourceType::PhotoCd:
+            return d.photoCd;
+        case SourceType::Bitmap: {
+            // ImageMagick holds the file, its own 16-bit RGBA copy of the pixels and ours.
+            bytes = fileSize + pixels * (8 + 4);
+            if (Outcome fits = d.checkCost(pixels, bytes); !fits) return fits.failure();
+            auto whole = d.file.readAll();
+            if (!whole) return whole.failure();
+            // ImageMagick is handed the bytes rather than the name, so that a name like
+            // "a[1].bmp" is not taken for one of its own frame selectors, and so that it never
+            // maps the user's file.
+            auto* kept = new QByteArray(std::move(*whole));
+            VipsBlob* blob = vips_blob_new(
+                [](void*, void* area) {
+                    delete static_cast<QByteArray*>(VIPS_AREA(area)->client);
+                    return 0;
+                },
+                kept->constData(), size_t(kept->size()));
+            VIPS_AREA(blob)->client = kept;
+            try {
+                VImage image = VImage::magickload_buffer(blob, loadOptions());
+                vips_area_unref(VIPS_AREA(blob));
+                return image;
+            } catch (const VError& e) {
+                vips_area_unref(VIPS_AREA(blob));
+                return reasons::undecodable(d.file.name(), takeVipsError(e));
+            }
+        }
+        case SourceType::Png:
+            // Interlaced PNG is decoded whole; otherwise a few rows at a time.
+            if (d.head.size() > 28 && d.head[28] != 0) bytes = pixels * d.header.bands() * sampleBytes(d.header);
+            break;
+        case SourceType::Gif:
+            bytes = fileSize + pixels * 4;  // the file in memory and one RGBA frame
+            break;
+        case SourceType::Tiff:
+            bytes = pixels * d.header.bands() * sampleBytes(d.header);  // a strip may be the whole picture
+            break;
+        case SourceType::Webp:
+            // libwebp decodes every pixel even when it scales, and a lossless picture keeps all
+            // of them as 32-bit values; the file is read into memory too.
+            bytes = fileSize + pixels * 4;
+            break;
+        case SourceType::Heif:
+            bytes = fileSize + pixels * 8;  // the decoded planes, then the interleaved picture
+            break;
+        case SourceType::Jxl:
+            bytes = pixels * 16;  // libjxl works in 32-bit floats, three channels, plus the result
+            break;
+        default:
+            break;
+    }
+    if (Outcome fits = d.checkCost(pixels, bytes); !fits) return fits.failure();
+    if (d.type == SourceType::Webp && reduction >= 2) return d.load(loadOptions()->set("scale", 1.0 / reduction));
+    return d.header;
+}
+
+}  // namespace korv::converter
