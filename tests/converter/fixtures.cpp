@@ -343,18 +343,6 @@ void writeJxlWithOrientation(const VImage& picture, const QString& path, int ori
     writeBytes(path, out);
 }
 
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write fixture " + path.toStdString());
-}
-
 QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret, bool bigEndian) {
     const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0", 6) + exifTiff(orientation, secret, bigEndian));
     const QByteArray comment = segment(0xFE, "comment: " + secret);
@@ -432,10 +420,6 @@ QString convert(automation::Object& converter, const QString& sourcePath) {
     auto answer = converter.invoke("ConvertFiles", args);
     if (!answer) throw std::runtime_error(answer.failure().reason.toStdString());
     return answer->toString();
-}
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 VImage loadRgb(const QString& path) {

@@ -12,6 +12,8 @@
 
 #include "automation/object.h"
 
+#include "support/files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -53,8 +55,10 @@ void writeHeicWithOrientation(const vips::VImage& picture, const QString& path, 
                               int exifOrientation = 0);
 void writeJxlWithOrientation(const vips::VImage& picture, const QString& path, int orientation);
 
-QByteArray readBytes(const QString& path);
-void writeBytes(const QString& path, const QByteArray& bytes);
+// Whole files, and what a folder holds, as every test reads them.
+using korv::test::filesIn;
+using korv::test::readBytes;
+using korv::test::writeBytes;
 
 // A JPEG's bytes with an EXIF block (orientation, and an image description standing in for the
 // owner's private data), little- or big-endian, and a comment inserted after the start marker.
@@ -75,9 +79,6 @@ void set(automation::Object& converter, const QString& name, const automation::V
 
 // Calls ConvertFiles as the main window does; returns its answer.
 QString convert(automation::Object& converter, const QString& sourcePath);
-
-// Names of the files in a folder, sorted.
-QStringList filesIn(const QString& folder);
 
 // A written wallpaper decoded to 8-bit sRGB, three bands.
 vips::VImage loadRgb(const QString& path);

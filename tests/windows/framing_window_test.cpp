@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,10 +61,14 @@ double redShare(const QString& wallpaper) {
 void withFramingWindow(MainWindowFixture& f, const std::function<void(FramingWindow&)>& inside) {
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<FramingWindow*>(QApplication::activeModalWidget());
+        QPointer<FramingWindow> window = qobject_cast<FramingWindow*>(QApplication::activeModalWidget());
         if (!window) return;
         ran = true;
+        QApplication::setActiveWindow(window);
+        (void)QTest::qWaitForWindowActive(window);
         inside(*window);
+        // A check that failed half-way leaves the window open: it must not wait for ever.
+        if (window && window->isVisible()) window->reject();
     });
     f.action("frameAction")->trigger();
     QVERIFY2(ran, "the framing window did not open");
@@ -91,7 +96,7 @@ void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
 
     withFramingWindow(f, [&](FramingWindow& w) {
         QCOMPARE(w.windowTitle(), QStringLiteral("範囲の選択"));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.view()));  // the picture has the keys
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.view()));  // the picture has the keys
         QVERIFY(w.frameGeometry().width() <= 1366 && w.frameGeometry().height() <= 768);
         // Smaller, then into the top-left corner, where the red is.
         for (int i = 0; i < 20; ++i) QTest::keyClick(w.view(), Qt::Key_Minus);
