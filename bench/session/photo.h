@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Qt makes "signals" a keyword; GLib's headers use it as a name.
+#pragma push_macro("signals")
+#undef signals
 #include <vips/vips8>
+#pragma pop_macro("signals")
 
 inline void writePhotoLike(const QString& path, int width = 6000, int height = 4000) {
     const pid_t child = fork();
