@@ -11,6 +11,8 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <fontconfig/fontconfig.h>
+
 #include <functional>
 #include <thread>
 
@@ -45,6 +47,13 @@ void whenFirstShown(QWidget& window, std::function<void()> then) {
 }  // namespace korv
 
 int main(int argc, char* argv[]) {
+    // The font system reads its whole configuration before the first letter can be drawn, which
+    // is the largest single cost of the window's start. It is read on a thread of its own while Qt
+    // connects to the display, and waited for before the window is built.
+    std::thread fonts([] { FcInit(); });
+    // The menu bar belongs to the window, as the window's layout has it: no desktop-wide menu, and
+    // no asking the session bus for one at start-up.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvimag"));
     // The program speaks Japanese whatever the desktop's language, so Qt's own dialogs (the
@@ -58,6 +67,7 @@ int main(int argc, char* argv[]) {
     korv::automation::Registry registry;
     registry.registerModule(korv::automation::kConverterProgId, korv::automation::kConverterModuleFile);
 
+    fonts.join();
     korv::Session session(
         korv::WorkingFolder::forProgram(QCoreApplication::applicationDirPath(),
                                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
