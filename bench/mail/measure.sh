@@ -10,7 +10,8 @@
 #      module loaded and one mail sent, against one `curl --ssl-reqd --user … --upload-file` of
 #      the very message the module sent, the two timed alike, alternating A B A B, and their
 #      ratio pair by pair;
-#   2. the time from cancel() to send() returning, against a server sitting on the final dot;
+#   2. the time from cancel() to send() returning, against a server sitting on the final dot, and
+#      from the main window's 中止 to the window taking input again (bench/session/cancel_bench);
 #   3. the peak memory of one process sending a 10 MB attachment, against one sending the
 #      wallpaper.
 set -euo pipefail
@@ -89,6 +90,8 @@ echo "== 2. cancel during a stall after the final dot"
 login_port=$port
 start_server 4 stall --stall-after-data
 "$bin/mail_cancel_bench" --server "127.0.0.1:$port" --attachment "$work/korvimag.gif" --runs "$runs"
+# The same from the user's side: the main window's 中止, until the window takes input again.
+QT_QPA_PLATFORM=offscreen "$build/bench/session/cancel_bench" --server "127.0.0.1:$port" --runs 10 2>/dev/null
 
 echo "== 3. peak memory of one send"
 head -c $((10 * 1024 * 1024)) /dev/urandom >"$work/large.gif"

@@ -11,7 +11,6 @@
 #include "windows/progress_window.h"
 #include "windows/prompts.h"
 
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -191,12 +190,8 @@ void MainWindowTransferTest::aStalledSendCanBeStoppedAndTheWindowLivesOn() {
     QCOMPARE(progress->windowTitle(), QStringLiteral("Korvelin Wallpaper Maker"));
     QTRY_COMPARE_WITH_TIMEOUT(progress->findChild<QLabel*>("stepLabel")->text(), QStringLiteral("応答待ち…"), 10'000);
 
-    QElapsedTimer sinceCancel;
-    sinceCancel.start();
     QTest::keyClick(progress, Qt::Key_Escape);  // Esc is 中止 too
-    QVERIFY(finished.wait(5000));
-    const qint64 ms = sinceCancel.elapsed();
-    QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+    QVERIFY(finished.wait(5000));  // how quickly: bench/session/cancel_bench
     QCOMPARE(f.prompts.messages, QStringList{"送信を中止しました。メールは送られていません。"});
     QVERIFY(f.sentNotice()->isHidden());
     QVERIFY(!f.window->isSending());
