@@ -72,7 +72,7 @@ AccountWindow::AccountWindow(Session& session, Prompts& prompts, QWidget* mainWi
     setFont(programFont());
     // The client area; the frame is the window system's ordinary resizable one, and the controls
     // keep their places whatever size the user gives the window.
-    resize(twips(4995), twips(4290));
+    resize(twips(4995), twips(4650));
     buildControls();
     load();
 }
@@ -89,13 +89,13 @@ void AccountWindow::buildControls() {
     loginEdit_ = placeControl(new QLineEdit(this), "loginEdit", twipsRect(2040, 1200, 2655, 270));
     placeControl(new QLabel(QStringLiteral("パスワード"), this), "passwordCaption", twipsRect(120, 1680, 2055, 255));
     passwordEdit_ = placeControl(new QLineEdit(this), "passwordEdit", twipsRect(2040, 1680, 2655, 270));
-    passwordNote_ = placeControl(new QLabel(this), "passwordNote", twipsRect(2040, 1965, 2835, 390));
-    placeControl(new QLabel(QStringLiteral("接続の保護"), this), "securityCaption", twipsRect(120, 2400, 2055, 255));
-    securityChoice_ = placeControl(new QComboBox(this), "securityChoice", twipsRect(2040, 2400, 2655, 300));
-    securityWarning_ = placeControl(new QLabel(this), "securityWarning", twipsRect(2040, 2715, 2835, 390));
+    passwordNote_ = placeControl(new QLabel(this), "passwordNote", twipsRect(2040, 1965, 2835, 660));
+    placeControl(new QLabel(QStringLiteral("接続の保護"), this), "securityCaption", twipsRect(120, 2700, 2055, 255));
+    securityChoice_ = placeControl(new QComboBox(this), "securityChoice", twipsRect(2040, 2700, 2655, 300));
+    securityWarning_ = placeControl(new QLabel(this), "securityWarning", twipsRect(2040, 3015, 2835, 660));
     testButton_ =
-        placeControl(new QPushButton(QStringLiteral("接続テスト"), this), "testButton", twipsRect(3240, 3165, 1455, 375));
-    okButton_ = placeControl(new QPushButton(QStringLiteral("OK"), this), "okButton", twipsRect(1890, 3765, 1215, 375));
+        placeControl(new QPushButton(QStringLiteral("接続テスト"), this), "testButton", twipsRect(3240, 3720, 1455, 375));
+    okButton_ = placeControl(new QPushButton(QStringLiteral("OK"), this), "okButton", twipsRect(1890, 4200, 1215, 375));
 
     passwordEdit_->setEchoMode(QLineEdit::Password);
     securityChoice_->addItems(kSecurityChoices);
@@ -166,8 +166,8 @@ void AccountWindow::load() {
 
 void AccountWindow::showPasswordNote() {
     const bool noStore = session_.secrets().state() == SecretStore::State::Unavailable;
-    passwordNote_->setText(noStore ? QStringLiteral("パスワードを保存できる場所 (キーリング) が見つかりません。"
-                                                    "パスワードは終了するまで覚えておくだけで、保存しません。")
+    passwordNote_->setText(noStore ? QStringLiteral("キーリングが使えないため、パスワードは保存せず、"
+                                                    "終了するまで覚えておきます。")
                                    : QString());
 }
 

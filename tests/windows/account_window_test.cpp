@@ -80,7 +80,7 @@ void AccountWindowTest::layoutAndLoad() {
 
     QCOMPARE(w.window->windowTitle(), QStringLiteral("メールアカウント設定"));
     // Grown to fit the login, the password and how the connection is protected.
-    QCOMPARE(w.window->height(), twips(4290));
+    QCOMPARE(w.window->height(), twips(4650));
     QVERIFY(w.window->width() >= twips(4995));
     QVERIFY(w.securityChoice()->width() >= w.securityChoice()->sizeHint().width());
     QVERIFY(w.window->rect().contains(w.securityChoice()->geometry()));
@@ -108,9 +108,9 @@ void AccountWindowTest::layoutAndLoad() {
         {"loginEdit", twipsRect(2040, 1200, 2655, 270), QString()},
         {"passwordCaption", twipsRect(120, 1680, 2055, 255), QStringLiteral("パスワード")},
         {"passwordEdit", twipsRect(2040, 1680, 2655, 270), QString()},
-        {"securityCaption", twipsRect(120, 2400, 2055, 255), QStringLiteral("接続の保護")},
-        {"testButton", twipsRect(3240, 3165, 1455, 375), QStringLiteral("接続テスト")},
-        {"okButton", twipsRect(1890, 3765, 1215, 375), QStringLiteral("OK")},
+        {"securityCaption", twipsRect(120, 2700, 2055, 255), QStringLiteral("接続の保護")},
+        {"testButton", twipsRect(3240, 3720, 1455, 375), QStringLiteral("接続テスト")},
+        {"okButton", twipsRect(1890, 4200, 1215, 375), QStringLiteral("OK")},
     };
     for (const auto& c : controls) {
         auto* control = w.window->findChild<QWidget*>(QString::fromLatin1(c.name));
@@ -346,10 +346,18 @@ void AccountWindowTest::notesBesideThePasswordAndTheSecurity() {
     const OpenAccountWindow w = openAccountWindow(f);
     // These tests run without a session bus: no secret store answers.
     QTRY_VERIFY(f.session->secrets().state() == SecretStore::State::Unavailable);
-    QVERIFY2(w.label("passwordNote")->text().contains(QStringLiteral("保存しません")),
+    QVERIFY2(w.label("passwordNote")->text().contains(QStringLiteral("保存せず")),
              qPrintable(w.label("passwordNote")->text()));
     QCOMPARE(w.label("securityWarning")->text(), QString());
+    // Both notes fit their place whole.
+    for (const char* note : {"passwordNote", "securityWarning"}) {
+        QLabel* label = w.label(note);
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                 qPrintable(QStringLiteral("%1: %2 > %3").arg(note).arg(label->heightForWidth(label->width())).arg(label->height())));
+    }
     w.securityChoice()->setCurrentIndex(3);  // なし
+    QVERIFY(w.label("securityWarning")->heightForWidth(w.label("securityWarning")->width()) <=
+            w.label("securityWarning")->height());
     QVERIFY(w.label("securityWarning")->text().contains(QStringLiteral("パスワードがそのまま送られます")));
     w.securityChoice()->setCurrentIndex(2);
     QCOMPARE(w.label("securityWarning")->text(), QString());
