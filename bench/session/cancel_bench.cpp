@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "photo.h"
+#include "bench_session.h"
 
 namespace {
 
@@ -50,16 +50,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: cancel_bench --server HOST:PORT [--runs N]\n");
         return 2;
     }
-    QTemporaryDir folder;
-    writePhotoLike(folder.filePath("korvimag.jpg"), 112, 94);  // a whole wallpaper to send
-    korv::automation::Registry registry;
-    korv::Session session(korv::WorkingFolder(folder.path()), registry);
+    BenchSession bench(false);
+    writePhotoLike(bench.folder.filePath("korvimag.jpg"), 112, 94);  // a whole wallpaper to send
+    korv::Session& session = bench.session;
     QuietPrompts prompts;
     korv::MainWindow window(session, prompts);
     window.show();
     session.setWallpaperKind(korv::WallpaperKind::Jpeg);
     (void)session.applyAccountEdit({QStringLiteral("me@example.jp"), server, {}, {}, korv::ConnectionSecurity::Auto});
-    session.setDeviceAddress(QStringLiteral("device@korvelin.example"));
 
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {

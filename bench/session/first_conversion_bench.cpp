@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "photo.h"
+#include "bench_session.h"
 
 
 int main(int argc, char* argv[]) {
@@ -33,18 +33,10 @@ int main(int argc, char* argv[]) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--pause-ms") && i + 1 < argc) pauseMs = std::atoi(argv[++i]);
     }
-    QTemporaryDir work;
-    const QString photo = work.filePath("photo.jpg");
-    writePhotoLike(photo);
-
+    BenchSession bench;  // the photograph is made before any image library is loaded here
     QCoreApplication app(argc, argv);
-    korv::automation::Registry registry;
-    registry.registerModule(korv::automation::kConverterProgId, korv::automation::kConverterModuleFile);
-    QTemporaryDir folder;
-    korv::Session session(korv::WorkingFolder(folder.path()), registry);
-    session.startUp();
-    session.setDeviceAddress(QStringLiteral("k@x"));
-    session.choosePicture(photo, QStringLiteral("photo.jpg"));
+    korv::automation::Registry& registry = bench.registry;
+    korv::Session& session = bench.session;
 
     std::thread warmUp;
     if (!cold) warmUp = std::thread([&] { (void)registry.warmUp(korv::automation::kConverterProgId); });

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <vector>
 
-#include "photo.h"
+#include "bench_session.h"
 
 int main(int argc, char* argv[]) {
     int opens = 7, moves = 300;
@@ -28,17 +28,10 @@ int main(int argc, char* argv[]) {
         if (!std::strcmp(argv[i], "--opens")) opens = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--moves")) moves = std::atoi(argv[i + 1]);
     }
-    QTemporaryDir work;
-    const QString photo = work.filePath("photo.jpg");
-    writePhotoLike(photo);
-
+    BenchSession bench;
     QApplication app(argc, argv);
-    korv::automation::Registry registry;
-    registry.registerModule(korv::automation::kConverterProgId, korv::automation::kConverterModuleFile);
-    (void)registry.warmUp(korv::automation::kConverterProgId);  // as the program does while idle
-    korv::Session session(korv::WorkingFolder(work.path()), registry);
-    session.startUp();
-    session.choosePicture(photo, QStringLiteral("photo.jpg"));
+    (void)bench.registry.warmUp(korv::automation::kConverterProgId);  // as the program does while idle
+    korv::Session& session = bench.session;
     korv::DialogPrompts prompts;
 
     std::vector<double> openMs;

@@ -44,18 +44,9 @@ private:
     QList<std::thread::id> threads_;
 };
 
-class MailCancelAndLimits : public ::testing::Test {
+class MailCancelAndLimits : public SuiteWithCertificates {
 protected:
-    static void SetUpTestSuite() {
-        certs_ = new TestCertificates;
-        if (!certs_->make()) FAIL() << certs_->error().toStdString();
-    }
-    static void TearDownTestSuite() { delete certs_; }
-    void SetUp() override { gif_ = writeFile(dir_, QStringLiteral("korvimag.gif"), wallpaperBytes()); }
 
-    static inline TestCertificates* certs_ = nullptr;
-    QTemporaryDir dir_;
-    QString gif_;
 };
 
 TEST_F(MailCancelAndLimits, ProgressNamesEachStepOnTheSendingThread) {

@@ -15,13 +15,8 @@ using Kind = korv::mail::MailFailure::Kind;
 
 namespace {
 
-class MailConnectionCheck : public ::testing::Test {
+class MailConnectionCheck : public SuiteWithCertificates {
 protected:
-    static void SetUpTestSuite() {
-        certs_ = new TestCertificates;
-        if (!certs_->make()) FAIL() << certs_->error().toStdString();
-    }
-    static void TearDownTestSuite() { delete certs_; }
 
     static SmtpTestServer::Options loginServer(const KeyPair& pair) {
         return {.startTlsCert = pair.cert, .startTlsKey = pair.key, .login = kLogin, .password = kPassword};
@@ -35,7 +30,6 @@ protected:
         return false;
     }
 
-    static inline TestCertificates* certs_ = nullptr;
 };
 
 TEST_F(MailConnectionCheck, ReportsWhatTheServerOffersAndThatTheLoginWorked) {

@@ -10,14 +10,8 @@ using korv::mail::Security;
 
 namespace {
 
-class MailLogin : public ::testing::Test {
+class MailLogin : public SuiteWithCertificates {
 protected:
-    static void SetUpTestSuite() {
-        certs_ = new TestCertificates;
-        if (!certs_->make()) FAIL() << certs_->error().toStdString();
-    }
-    static void TearDownTestSuite() { delete certs_; }
-    void SetUp() override { gif_ = writeFile(dir_, QStringLiteral("korvimag.gif"), wallpaperBytes()); }
 
     // STARTTLS, and a login required before mail.
     static SmtpTestServer::Options loginServer(QStringList mechanisms = {}) {
@@ -27,11 +21,7 @@ protected:
                 .password = kPassword,
                 .authMechanisms = std::move(mechanisms)};
     }
-    static Limits trustingTestCa() { return {.extraCaFile = certs_->caFile()}; }
 
-    static inline TestCertificates* certs_ = nullptr;
-    QTemporaryDir dir_;
-    QString gif_;
 };
 
 TEST_F(MailLogin, AcceptedLoginSendsWithEachMethod) {

@@ -7,6 +7,7 @@
 #include "mail/mail_service.h"
 #include "mail/smtp_mail_service.h"
 #include "support/smtp_test_server.h"
+#include "support/test_certificates.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -79,6 +80,28 @@ inline void expectStillSends(const QString& attachment) {
     EXPECT_EQ(reasonOf(send({.server = server.address(), .attachment = attachment})), QString());
     EXPECT_EQ(server.mails().size(), 1);
 }
+
+
+// A suite whose tests share certificates made once (making them takes the openssl command a
+// while), each test with a wallpaper-like file of its own to attach.
+class SuiteWithCertificates : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certs_ = new TestCertificates;
+        if (!certs_->make()) FAIL() << certs_->error().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete certs_;
+        certs_ = nullptr;
+    }
+    void SetUp() override { gif_ = writeFile(dir_, QStringLiteral("korvimag.gif"), wallpaperBytes()); }
+    // Trusts the test CA besides the system's store.
+    static mail::Limits trustingTestCa() { return {.extraCaFile = certs_->caFile()}; }
+
+    static inline TestCertificates* certs_ = nullptr;
+    QTemporaryDir dir_;
+    QString gif_;
+};
 
 }  // namespace korv::test
 

@@ -13,14 +13,8 @@ using Kind = korv::mail::MailFailure::Kind;
 
 namespace {
 
-class MailTls : public ::testing::Test {
+class MailTls : public SuiteWithCertificates {
 protected:
-    static void SetUpTestSuite() {
-        certs_ = new TestCertificates;
-        if (!certs_->make()) FAIL() << certs_->error().toStdString();
-    }
-    static void TearDownTestSuite() { delete certs_; }
-    void SetUp() override { gif_ = writeFile(dir_, QStringLiteral("korvimag.gif"), wallpaperBytes()); }
 
     static SmtpTestServer::Options startTls(const KeyPair& pair) {
         // Mail without STARTTLS is refused, so a delivery proves TLS was used.
@@ -29,7 +23,6 @@ protected:
     static SmtpTestServer::Options implicitTls(const KeyPair& pair) {
         return {.implicitTlsCert = pair.cert, .implicitTlsKey = pair.key};
     }
-    static Limits trustingTestCa() { return {.extraCaFile = certs_->caFile()}; }
 
     // The pin a user makes from the certificate a refusal showed.
     static PinnedKey pinFor(const korv::mail::Certificate& c) { return {c.host, c.port, c.publicKeySha256}; }
@@ -41,9 +34,6 @@ protected:
         return false;
     }
 
-    static inline TestCertificates* certs_ = nullptr;
-    QTemporaryDir dir_;
-    QString gif_;
 };
 
 TEST_F(MailTls, TrustedCertificateSends) {

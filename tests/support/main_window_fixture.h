@@ -3,6 +3,7 @@
 // A main window on a session of its own, working in a folder of its own, with a registry the
 // test fills and prompts the test answers.
 
+#include "automation/converter_class.h"
 #include "automation/registry.h"
 #include "core/session.h"
 #include "support/files.h"
@@ -54,6 +55,17 @@ struct MainWindowFixture {
         window->show();
         QApplication::setActiveWindow(window.get());
         if (!QTest::qWaitForWindowActive(window.get())) qWarning("the main window did not become active");
+        return *window;
+    }
+
+    // The converter found where the program finds it, rather than a stand-in.
+    void useRealConverter() {
+        registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
+    }
+    // Started, shown, and with a device address a conversion accepts.
+    MainWindow& startReady(const QString& workingFolder = QString()) {
+        startShown(workingFolder);
+        addressEdit()->setText(QStringLiteral("k@x"));
         return *window;
     }
 

@@ -88,9 +88,8 @@ private slots:
 
 void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
     MainWindowFixture f;
-    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
-    f.startShown();
-    f.addressEdit()->setText("k@x");
+    f.useRealConverter();
+    f.startReady();
     QTemporaryDir pictures;
     f.window->takeDroppedFile(redCornerPicture(pictures));
 
@@ -117,9 +116,8 @@ void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
 
 void FramingWindowTest::centreGivesTodaysFrame() {
     MainWindowFixture f;
-    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
-    f.startShown();
-    f.addressEdit()->setText("k@x");
+    f.useRealConverter();
+    f.startReady();
     QTemporaryDir pictures;
     const QString picture = redCornerPicture(pictures);
     f.window->takeDroppedFile(picture);
@@ -138,9 +136,8 @@ void FramingWindowTest::centreGivesTodaysFrame() {
 
 void FramingWindowTest::autoFindsTheBrightObject() {
     MainWindowFixture f;
-    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
-    f.startShown();
-    f.addressEdit()->setText("k@x");
+    f.useRealConverter();
+    f.startReady();
     QTemporaryDir pictures;
     f.window->takeDroppedFile(brightObjectPicture(pictures));
     QRectF chosen;
@@ -156,9 +153,8 @@ void FramingWindowTest::autoFindsTheBrightObject() {
 
 void FramingWindowTest::escapeChangesNothing() {
     MainWindowFixture f;
-    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
-    f.startShown();
-    f.addressEdit()->setText("k@x");
+    f.useRealConverter();
+    f.startReady();
     QTemporaryDir pictures;
     f.window->takeDroppedFile(redCornerPicture(pictures));
     withFramingWindow(f, [&](FramingWindow& w) {
@@ -172,9 +168,8 @@ void FramingWindowTest::escapeChangesNothing() {
 
 void FramingWindowTest::aDoubleClickOnThePreviewOpensIt() {
     MainWindowFixture f;
-    f.registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile);
-    f.startShown();
-    f.addressEdit()->setText("k@x");
+    f.useRealConverter();
+    f.startReady();
     QTemporaryDir pictures;
     f.window->takeDroppedFile(redCornerPicture(pictures));
     bool opened = false;

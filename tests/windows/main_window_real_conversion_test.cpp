@@ -22,11 +22,7 @@ namespace {
 
 // A main window whose session finds the converter where the program does.
 struct RealFixture : MainWindowFixture {
-    RealFixture() { registry.registerModule(automation::kConverterProgId, automation::kConverterModuleFile); }
-    void startWithAddress(const QString& workingFolder = QString()) {
-        startShown(workingFolder);
-        addressEdit()->setText("k@x");
-    }
+    RealFixture() { useRealConverter(); }
 };
 
 }  // namespace
@@ -62,7 +58,7 @@ void MainWindowRealConversionTest::picturesBecomeWallpapers() {
     QFETCH(QString, fileName);
     QFETCH(bool, gif);
     RealFixture f;
-    f.startWithAddress();
+    f.startReady();
     (gif ? f.gifOption() : f.jpegOption())->setChecked(true);
     QTemporaryDir elsewhere;
     const QString picture = elsewhere.filePath(fileName);
@@ -100,7 +96,7 @@ void MainWindowRealConversionTest::badFilesGiveAClearMessage() {
     QFETCH(QString, what);
     RealFixture f;
     writeTestPicture(f.file("korvimag.gif"), 112, 94);
-    f.startWithAddress();
+    f.startReady();
     const QByteArray wallpaperBefore = readBytes(f.file("korvimag.gif"));
     const qint64 previewBefore = f.previewLabel()->pixmap().cacheKey();
     QTemporaryDir elsewhere;
@@ -132,7 +128,7 @@ void MainWindowRealConversionTest::aFullDiskKeepsTheEarlierWallpaper() {
     if (!disk.available()) QSKIP(qPrintable(disk.whyNot()));
     writeTestPicture(disk.filePath("korvimag.gif"), 112, 94);
     RealFixture f;
-    f.startWithAddress(disk.path());
+    f.startReady(disk.path());
     const QByteArray before = readBytes(disk.filePath("korvimag.gif"));
     QTemporaryDir elsewhere;
     writeTestPicture(elsewhere.filePath("photo.jpg"), 640, 480);

@@ -82,7 +82,7 @@ void MainWindowStartupTest::layoutMatchesTheDesign() {
     QVERIFY(f.gifOption()->isChecked());
     QCOMPARE(f.settingsDialogCheck()->checkState(), Qt::Unchecked);
 
-    // Tab order: Command2, Text1, Command1, Check1, Option1(0), Option1(1); nothing else takes
+    // Tab order: convert, address, transfer, the settings dialog choice, GIF, JPEG; nothing else takes
     // the focus.
     QStringList order;
     QWidget* w = f.convertButton();

@@ -1,10 +1,18 @@
 #pragma once
 
-// A 24-megapixel photograph for the benchmarks: light and shade at three scales and sensor grain,
+// What the program's own benchmarks share: a session with the real converter, in a folder of its
+// own, with a 24-megapixel photograph chosen.
+//
+// The photograph: light and shade: light and shade at three scales and sensor grain,
 // written as a JPEG at quality 90 by libvips in a child process, so that the process measuring
 // starts with no image library of its own loaded.
 
+#include "automation/converter_class.h"
+#include "automation/registry.h"
+#include "core/session.h"
+
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,3 +39,21 @@ inline void writePhotoLike(const QString& path, int width = 6000, int height = 4
                                                                VImage::option()->set("Q", 90));
     _exit(0);
 }
+
+// The program's session as main() makes it, working in a folder of its own, the converter found
+// where the program finds it, and the photograph chosen (unless none is asked for).
+struct BenchSession {
+    QTemporaryDir folder;
+    korv::automation::Registry registry;
+    korv::Session session{korv::WorkingFolder(folder.path()), registry};
+    QString photo = folder.filePath(QStringLiteral("photo.jpg"));
+
+    explicit BenchSession(bool withPhoto = true) {
+        registry.registerModule(korv::automation::kConverterProgId, korv::automation::kConverterModuleFile);
+        session.startUp();
+        session.setDeviceAddress(QStringLiteral("device@korvelin.example"));
+        if (!withPhoto) return;
+        writePhotoLike(photo);
+        session.choosePicture(photo, QStringLiteral("photo.jpg"));
+    }
+};
