@@ -20,7 +20,8 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 
     stepLabel_ = new QLabel(stepText(mail::Step::Connecting), this);
     stepLabel_->setObjectName(QStringLiteral("stepLabel"));
-    stepLabel_->setMinimumWidth(220);
+    // Wide enough for the window's title, the program's name, to show whole.
+    stepLabel_->setMinimumWidth(320);
     cancelButton_ = new QPushButton(QStringLiteral("中止"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setAutoDefault(true);
