@@ -221,7 +221,7 @@ void MainWindow::startUp() {
     sentNotice_->hide();
 
     if (found.earlierWallpaper) showWallpaper(*found.earlierWallpaper);
-    pictureNameLabel_->setText(session_.picture().title);
+    showPicture();
     selectOnFocus_->disarm();
     convertButton_->setFocus();
 }

@@ -70,6 +70,7 @@ private:
     void acceptDropsOn(QWidget* target);
     void centreOnceFramed();
     void showWallpaper(const Wallpaper& wallpaper);
+    void showPicture();
     bool convert();  // false when refused or failed (the message has been shown)
     void startSending();
     void finishSending();

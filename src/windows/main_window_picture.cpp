@@ -37,15 +37,21 @@ void MainWindow::onOpenTriggered() {
     if (!choice) return;  // Cancel changes nothing and converts nothing
 
     session_.choosePicture(choice->fileName, choice->fileTitle);
-    pictureNameLabel_->setText(session_.picture().title);
+    showPicture();
     show();
     convertButton_->setFocus();
     onConvertClicked();
 }
 
+void MainWindow::showPicture() {
+    pictureNameLabel_->setText(session_.picture().title);
+    // Framing needs a picture to frame.
+    frameAction_->setEnabled(session_.isPictureChosen());
+}
+
 void MainWindow::takeDroppedFile(const QString& path) {
     session_.chooseDroppedFile(path);
-    pictureNameLabel_->setText(session_.picture().title);
+    showPicture();
     show();
     convertButton_->setFocus();
 }

@@ -165,6 +165,7 @@ void MainWindowStartupTest::earlierWallpaper() {
     QCOMPARE(shown.isEmpty(), size.isEmpty());
     QVERIFY2(shown.isEmpty() || (shown.startsWith(size + " ") && shown.endsWith(" KB")), qPrintable(shown));
     QVERIFY(!f.window->centralWidget()->isAncestorOf(f.wallpaperSizeLabel()));
+    QCOMPARE(f.action("frameAction")->isEnabled(), title != kNotChosenMarker);  // framing needs a picture
     QVERIFY(!f.window->selectAllArmed());
 }
 
