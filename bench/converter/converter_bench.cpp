@@ -17,6 +17,7 @@
 
 #include "converter/easythumbnail.h"
 #include "converter/source_file.h"
+#include "core/converter_job.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -92,9 +93,9 @@ void makeFiles(const QString& folder) {
                 QFile(files.jpeg).size() / 1e6, QFile(files.png).size() / 1e6, QFile(files.tiff).size() / 1e6);
 }
 
-void set(Object& converter, const char* name, const Variant& value) {
+void set(Object& converter, const QString& name, const Variant& value) {
     if (!converter.setProperty(name, value)) {
-        std::fprintf(stderr, "property %s refused\n", name);
+        std::fprintf(stderr, "property %s refused\n", qPrintable(name));
         std::exit(2);
     }
 }
@@ -102,31 +103,10 @@ void set(Object& converter, const char* name, const Variant& value) {
 // The 23 settings the main window stores.
 std::unique_ptr<Object> makeConverter(const QString& folder, const QString& type) {
     std::unique_ptr<Object> c = std::make_unique<EasyThumbnail>();
-    const auto i16 = [](int v) { return Variant(std::int16_t(v)); };
-    set(*c, "BitCount", i16(0));
-    set(*c, "BitmapIsRLE", Variant(false));
-    set(*c, "ConvertEndMode", i16(0));
-    set(*c, "cxImage", i16(112));
-    set(*c, "cyImage", i16(94));
-    set(*c, "Filter", i16(6));
-    set(*c, "GifIsInterlace", Variant(false));
-    set(*c, "ImageRotate", i16(0));
-    set(*c, "ImageZoom", i16(1));
-    set(*c, "IsFilterEffective", Variant(true));
-    set(*c, "JpegIsProgressive", Variant(false));
-    set(*c, "JpegQuality", i16(75));
-    set(*c, "LogFileMode", i16(2));
-    set(*c, "LogFileName", Variant(folder + "/korvimag.log"));
-    set(*c, "Palette", i16(0));
-    set(*c, "PngIsInterlace", Variant(false));
-    set(*c, "SourceFileMode", i16(0));
-    set(*c, "SourceImageTypes",
-        Variant::stringArray({"bitmap", "jpeg", "gif", "png", "tiff", "photoCD", "heif", "webp", "jxl"}));
-    set(*c, "TargetFileMode", i16(1));
-    set(*c, "TargetFolder", Variant(folder));
-    set(*c, "TargetFolderMode", i16(0));
-    set(*c, "TargetImageType", Variant(type));
-    set(*c, "ZoomFilter", i16(1));
+    // The program's own list, then another target type where one is asked for.
+    const korv::WallpaperKind kind = type == u"jpeg" ? korv::WallpaperKind::Jpeg : korv::WallpaperKind::Gif;
+    for (const auto& [name, value] : korv::converterJob(folder + "/korvimag.log", folder, kind)) set(*c, name, value);
+    if (type != u"gif" && type != u"jpeg") set(*c, "TargetImageType", Variant(type));
     return c;
 }
 

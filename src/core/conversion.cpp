@@ -4,6 +4,7 @@
 #include "automation/converter_class.h"
 #include "base/safe_write.h"
 #include "base/text.h"
+#include "core/converter_job.h"
 #include "core/pictures.h"
 #include "core/session.h"
 
@@ -52,6 +53,38 @@ QString regionText(const QRectF& frame) {
 
 }  // namespace
 
+QList<std::pair<QString, Variant>> converterJob(const QString& logFile, const QString& targetFolder, WallpaperKind kind) {
+    return {
+        {QStringLiteral("BitCount"), int16(0)},
+        {QStringLiteral("BitmapIsRLE"), Variant(false)},
+        {QStringLiteral("ConvertEndMode"), int16(0)},
+        {QStringLiteral("cxImage"), int16(kWallpaperWidth)},
+        {QStringLiteral("cyImage"), int16(kWallpaperHeight)},
+        {QStringLiteral("Filter"), int16(6)},
+        {QStringLiteral("GifIsInterlace"), Variant(false)},
+        {QStringLiteral("ImageRotate"), int16(0)},
+        {QStringLiteral("ImageZoom"), int16(1)},
+        {QStringLiteral("IsFilterEffective"), Variant(true)},
+        {QStringLiteral("JpegIsProgressive"), Variant(false)},
+        {QStringLiteral("JpegQuality"), int16(75)},
+        {QStringLiteral("LogFileMode"), int16(2)},
+        {QStringLiteral("LogFileName"), Variant(logFile)},
+        {QStringLiteral("Palette"), int16(0)},
+        {QStringLiteral("PngIsInterlace"), Variant(false)},
+        {QStringLiteral("SourceFileMode"), int16(0)},
+        {QStringLiteral("SourceImageTypes"),
+         Variant::stringArray({QStringLiteral("bitmap"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+                               QStringLiteral("png"), QStringLiteral("tiff"), QStringLiteral("photoCD"),
+                               QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("jxl")})},
+        {QStringLiteral("TargetFileMode"), int16(1)},
+        {QStringLiteral("TargetFolder"), Variant(targetFolder)},
+        {QStringLiteral("TargetFolderMode"), int16(0)},
+        {QStringLiteral("TargetImageType"),
+         Variant(kind == WallpaperKind::Gif ? QStringLiteral("gif") : QStringLiteral("jpeg"))},
+        {QStringLiteral("ZoomFilter"), int16(1)},
+    };
+}
+
 Outcome Session::checkConvertible() const {
     if (!isPictureChosen()) return fail(QStringLiteral("画像ファイルを選んでください"));
     if (!mail_.deviceAddress.contains(u'@')) return fail(QStringLiteral("メールアドレスが不正です"));
@@ -94,35 +127,7 @@ Result<Wallpaper> Session::convert(const ConversionHooks& hooks) {
         auto created = createConverter();
         if (!created) return created.failure();
         automation::Object& converter = **created;
-        const QList<std::pair<QString, Variant>> job{
-            {QStringLiteral("BitCount"), int16(0)},
-            {QStringLiteral("BitmapIsRLE"), Variant(false)},
-            {QStringLiteral("ConvertEndMode"), int16(0)},
-            {QStringLiteral("cxImage"), int16(kWallpaperWidth)},
-            {QStringLiteral("cyImage"), int16(kWallpaperHeight)},
-            {QStringLiteral("Filter"), int16(6)},
-            {QStringLiteral("GifIsInterlace"), Variant(false)},
-            {QStringLiteral("ImageRotate"), int16(0)},
-            {QStringLiteral("ImageZoom"), int16(1)},
-            {QStringLiteral("IsFilterEffective"), Variant(true)},
-            {QStringLiteral("JpegIsProgressive"), Variant(false)},
-            {QStringLiteral("JpegQuality"), int16(75)},
-            {QStringLiteral("LogFileMode"), int16(2)},
-            {QStringLiteral("LogFileName"), Variant(folder_.logFile())},
-            {QStringLiteral("Palette"), int16(0)},
-            {QStringLiteral("PngIsInterlace"), Variant(false)},
-            {QStringLiteral("SourceFileMode"), int16(0)},
-            {QStringLiteral("SourceImageTypes"),
-             Variant::stringArray({QStringLiteral("bitmap"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-                                   QStringLiteral("png"), QStringLiteral("tiff"), QStringLiteral("photoCD"),
-                                   QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("jxl")})},
-            {QStringLiteral("TargetFileMode"), int16(1)},
-            {QStringLiteral("TargetFolder"), Variant(targetFolder)},
-            {QStringLiteral("TargetFolderMode"), int16(0)},
-            {QStringLiteral("TargetImageType"),
-             Variant(kind == WallpaperKind::Gif ? QStringLiteral("gif") : QStringLiteral("jpeg"))},
-            {QStringLiteral("ZoomFilter"), int16(1)},
-        };
+        const auto job = converterJob(folder_.logFile(), targetFolder, kind);
         for (const auto& [name, value] : job)
             if (const Outcome set = converter.setProperty(name, value); !set)
                 return fail(QStringLiteral("変換部品を使えませんでした: %1").arg(set.failure().reason));

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "core/converter_job.h"
+
 #include "automation/converter_class.h"
 #include "automation/registry.h"
 
@@ -387,31 +389,10 @@ void set(automation::Object& converter, const QString& name, const Variant& valu
 
 std::unique_ptr<automation::Object> makeConverter(const QString& folder, const QString& targetType) {
     auto c = createConverter();
-    const auto i16 = [](int v) { return Variant(std::int16_t(v)); };
-    set(*c, "BitCount", i16(0));
-    set(*c, "BitmapIsRLE", Variant(false));
-    set(*c, "ConvertEndMode", i16(0));
-    set(*c, "cxImage", i16(112));
-    set(*c, "cyImage", i16(94));
-    set(*c, "Filter", i16(6));
-    set(*c, "GifIsInterlace", Variant(false));
-    set(*c, "ImageRotate", i16(0));
-    set(*c, "ImageZoom", i16(1));
-    set(*c, "IsFilterEffective", Variant(true));
-    set(*c, "JpegIsProgressive", Variant(false));
-    set(*c, "JpegQuality", i16(75));
-    set(*c, "LogFileMode", i16(2));
-    set(*c, "LogFileName", Variant(folder + "/korvimag.log"));
-    set(*c, "Palette", i16(0));
-    set(*c, "PngIsInterlace", Variant(false));
-    set(*c, "SourceFileMode", i16(0));
-    set(*c, "SourceImageTypes",
-        Variant::stringArray({"bitmap", "jpeg", "gif", "png", "tiff", "photoCD", "heif", "webp", "jxl"}));
-    set(*c, "TargetFileMode", i16(1));
-    set(*c, "TargetFolder", Variant(folder));
-    set(*c, "TargetFolderMode", i16(0));
-    set(*c, "TargetImageType", Variant(targetType));
-    set(*c, "ZoomFilter", i16(1));
+    // The program's own list, then another target type where one is asked for.
+    const WallpaperKind kind = targetType == u"jpeg" ? WallpaperKind::Jpeg : WallpaperKind::Gif;
+    for (const auto& [name, value] : korv::converterJob(folder + "/korvimag.log", folder, kind)) set(*c, name, value);
+    if (targetType != u"gif" && targetType != u"jpeg") set(*c, "TargetImageType", Variant(targetType));
     return c;
 }
 

@@ -57,6 +57,16 @@ double redShare(const QString& wallpaper) {
     return double(red) / (image.width() * image.height());
 }
 
+// A main window ready to convert through the real converter, with a picture of the test's chosen.
+struct FramingFixture : MainWindowFixture {
+    QTemporaryDir pictures;
+    explicit FramingFixture(const std::function<QString(const QTemporaryDir&)>& picture) {
+        useRealConverter();
+        startReady();
+        window->takeDroppedFile(picture(pictures));
+    }
+};
+
 // Opens the framing window from the menu and does `inside` with it while it waits for the user.
 void withFramingWindow(MainWindowFixture& f, const std::function<void(FramingWindow&)>& inside) {
     bool ran = false;
@@ -87,11 +97,7 @@ private slots:
 };
 
 void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
-    MainWindowFixture f;
-    f.useRealConverter();
-    f.startReady();
-    QTemporaryDir pictures;
-    f.window->takeDroppedFile(redCornerPicture(pictures));
+    FramingFixture f(redCornerPicture);
 
     withFramingWindow(f, [&](FramingWindow& w) {
         QCOMPARE(w.windowTitle(), QStringLiteral("範囲の選択"));
@@ -115,12 +121,7 @@ void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
 }
 
 void FramingWindowTest::centreGivesTodaysFrame() {
-    MainWindowFixture f;
-    f.useRealConverter();
-    f.startReady();
-    QTemporaryDir pictures;
-    const QString picture = redCornerPicture(pictures);
-    f.window->takeDroppedFile(picture);
+    FramingFixture f(redCornerPicture);
     f.window->onConvertClicked();  // today's conversion, unframed
     QVERIFY(redShare(f.file("korvimag.gif")) < 0.5);
 
@@ -135,11 +136,7 @@ void FramingWindowTest::centreGivesTodaysFrame() {
 }
 
 void FramingWindowTest::autoFindsTheBrightObject() {
-    MainWindowFixture f;
-    f.useRealConverter();
-    f.startReady();
-    QTemporaryDir pictures;
-    f.window->takeDroppedFile(brightObjectPicture(pictures));
+    FramingFixture f(brightObjectPicture);
     QRectF chosen;
     withFramingWindow(f, [&](FramingWindow& w) {
         QTest::mouseClick(w.findChild<QPushButton*>("autoButton"), Qt::LeftButton);
@@ -152,11 +149,7 @@ void FramingWindowTest::autoFindsTheBrightObject() {
 }
 
 void FramingWindowTest::escapeChangesNothing() {
-    MainWindowFixture f;
-    f.useRealConverter();
-    f.startReady();
-    QTemporaryDir pictures;
-    f.window->takeDroppedFile(redCornerPicture(pictures));
+    FramingFixture f(redCornerPicture);
     withFramingWindow(f, [&](FramingWindow& w) {
         for (int i = 0; i < 10; ++i) QTest::keyClick(w.view(), Qt::Key_Minus);
         QTest::keyClick(w.view(), Qt::Key_Escape);
@@ -167,11 +160,7 @@ void FramingWindowTest::escapeChangesNothing() {
 }
 
 void FramingWindowTest::aDoubleClickOnThePreviewOpensIt() {
-    MainWindowFixture f;
-    f.useRealConverter();
-    f.startReady();
-    QTemporaryDir pictures;
-    f.window->takeDroppedFile(redCornerPicture(pictures));
+    FramingFixture f(redCornerPicture);
     bool opened = false;
     QTimer::singleShot(0, [&] {
         if (auto* w = qobject_cast<FramingWindow*>(QApplication::activeModalWidget())) {
