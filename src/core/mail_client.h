@@ -44,12 +44,10 @@ public:
 
     // Starts the work with the account as it is now; once only.
     void start(const mail::Account& account);
-    bool isStarted() const { return worker_.joinable(); }
 
     // Ends the connection; the result then is a MailFailure of kind Cancelled. A job cancelled
     // before it started reports that at once.
     void cancel();
-    bool isCancelled() const { return cancellation_.cancelled(); }
 
 signals:
     void stepReached(korv::mail::Step step);

@@ -8,20 +8,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace korv {
 namespace {
 
 // The settings files are a few short lines; a little more than that is never read.
 constexpr qint64 kMaxSettingsBytes = 64 * 1024;
 
-QByteArray readSmallFile(const QString& path) {
-    if (!isReadableFile(path)) return {};
+// Nothing when the file cannot be read now (missing, a folder, not allowed).
+std::optional<QByteArray> readSmallFile(const QString& path) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(kMaxSettingsBytes) : QByteArray();
+    if (!isReadableFile(path) || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.read(kMaxSettingsBytes);
 }
 
 Failure notSaved(const QString& what, const QString& path, const Failure& why) {
-    return fail(QStringLiteral("%1「%2」を保存できませんでした。\n理由: %3").arg(what, QDir::toNativeSeparators(path), why.reason),
+    return fail(QStringLiteral("%1「%2」を保存できませんでした。\n理由: %3")
+                    .arg(what, QDir::toNativeSeparators(path), why.reason),
                 why.details);
 }
 
@@ -35,12 +39,12 @@ Session::~Session() = default;
 StartUp Session::startUp() {
     removeStaleTemporaryFiles(folder_.path());
 
-    if (isReadableFile(folder_.settingsFile())) {
-        const SettingsFileValues read = parseSettingsFile(readSmallFile(folder_.settingsFile()), {mail_, choices_});
+    if (const auto settings = readSmallFile(folder_.settingsFile())) {
+        const SettingsFileValues read = parseSettingsFile(*settings, {mail_, choices_});
         mail_ = read.mail;
         choices_ = read.choices;
     }
-    account_ = parseAccountFile(readSmallFile(folder_.accountFile()));
+    account_ = parseAccountFile(readSmallFile(folder_.accountFile()).value_or(QByteArray()));
     // Only a login needs a password: without one the secret store is never asked.
     if (!account_.login.isEmpty()) secrets_.load();
 

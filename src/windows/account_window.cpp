@@ -3,6 +3,7 @@
 #include "windows/account_window.h"
 
 #include "core/session.h"
+#include "windows/certificate_question.h"
 #include "windows/progress_window.h"
 #include "windows/prompts.h"
 #include "windows/window_common.h"
@@ -17,8 +18,6 @@
 #include <limits>
 
 namespace korv {
-
-QString certificateQuestion(const mail::MailFailure& failure);  // main_window_transfer.cpp
 
 namespace {
 

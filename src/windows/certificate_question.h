@@ -1,0 +1,15 @@
+#pragma once
+
+#include "mail/mail_service.h"
+
+#include <QString>
+
+namespace korv {
+
+// The question asked before a server's key is trusted, after a send or a connection test could not
+// verify its certificate: who the certificate names, who issued it, how long it holds, and its
+// key's SHA-256, with a warning first when a key trusted before has changed. `failure` carries the
+// certificate.
+QString certificateQuestion(const mail::MailFailure& failure);
+
+}  // namespace korv
