@@ -17,6 +17,9 @@ namespace korv {
 struct Failure {
     QString reason;
     QString details;
+    // The system's error number behind it, when there is one (so that a caller can add what the
+    // user can do about it); 0 otherwise.
+    int systemError = 0;
 };
 
 // Success carrying a T, or a failure of type E.

@@ -1,13 +1,15 @@
 #include "base/safe_write.h"
 
+#include "base/system_errors.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,29 +18,22 @@
 namespace korv {
 namespace {
 
-// Temporary names: "." + the target's name + ".korvtmp-" + six letters or digits. Hidden, and
-// impossible to take for a picture of the user's.
+// Temporary names: ".korvtmp-" and ten random letters or digits. Hidden, impossible to take for a
+// picture of the user's, and short whatever they are for: a picture's name may already be as long
+// as the file system allows.
 const QString kTemporaryMark = QStringLiteral(".korvtmp-");
-
-QString randomSuffix() {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString suffix;
-    for (int i = 0; i < 6; ++i) suffix += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
-    return suffix;
-}
+constexpr int kRandomLength = 10;
 
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
 
 Failure systemFailure(int error) {
-    return Failure{systemErrorText(error), QString::fromLocal8Bit(std::strerror(error))};
+    return Failure{writeErrorText(error), systemErrorDetails(error), error};
 }
 
 // Writes all of `bytes`, going on after short writes and interruptions.
-bool writeAll(int fd, QByteArrayView bytes) {
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
+bool writeAll(int fd, const char* data, qsizetype left) {
     while (left > 0) {
         const ssize_t n = ::write(fd, data, size_t(left));
         if (n < 0) {
@@ -49,6 +44,26 @@ bool writeAll(int fd, QByteArrayView bytes) {
         left -= n;
     }
     return true;
+}
+
+bool writeAll(int fd, QByteArrayView bytes) {
+    return writeAll(fd, bytes.data(), bytes.size());
+}
+
+// Copies what `from` holds from its start to `to`'s position; errno tells why it failed.
+bool copyAll(int from, int to) {
+    char buffer[64 * 1024];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (!writeAll(to, buffer, n)) return false;
+        offset += n;
+    }
 }
 
 // Makes the rename itself survive a power cut. Best effort: some file systems cannot sync a
@@ -67,20 +82,16 @@ QString folderOf(const QString& path) {
     return path.left(slash);
 }
 
-QString nameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-// A new file or folder named for `target` inside `folder`: its descriptor (open and locked) and
-// its path. For a folder the descriptor is the folder's own.
+// A new file or folder bearing the temporary mark inside `folder`: its descriptor (open and
+// locked) and its path. For a folder the descriptor is the folder's own.
 struct Temporary {
     int fd = -1;
     QString path;
 };
 
-Result<Temporary> createTemporary(const QString& folder, const QString& target, bool directory) {
+Result<Temporary> createTemporary(const QString& folder, bool directory) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = folder + u'/' + u'.' + target + kTemporaryMark + randomSuffix();
+        const QString path = folder + u'/' + temporaryFileName();
         const QByteArray p = native(path);
         int fd = -1;
         if (directory) {
@@ -88,10 +99,10 @@ Result<Temporary> createTemporary(const QString& folder, const QString& target, 
                 if (errno == EEXIST) continue;
                 return systemFailure(errno);
             }
-            fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         } else {
             // 0666 less the user's umask, as any new file of theirs gets.
-            fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST) continue;
         }
         if (fd < 0) {
@@ -105,76 +116,125 @@ Result<Temporary> createTemporary(const QString& folder, const QString& target, 
     return systemFailure(EEXIST);
 }
 
+// Flushes and closes the temporary file `fd` and renames it over `path`; on failure the
+// temporary file is removed and the error returned.
+int commitTemporary(int fd, const QString& temporaryPath, const QString& path, int error) {
+    const QByteArray temporary = native(temporaryPath);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;  // a full disk may only show here
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.constData(), native(path).constData()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return error;
+    }
+    syncFolder(folderOf(path));
+    return 0;
+}
+
+// The file `path` (already locked by the caller, `status` its state), copied with `bytes` added, renamed over
+// `path`: the other names of the file keep what they held.
+Outcome appendAsNewFile(const struct stat& status, const QString& path, QByteArrayView bytes) {
+    // The copy needs to read the file, which the caller opened for appending only.
+    const int reader = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return systemFailure(errno);
+    struct stat now {};
+    if (::fstat(reader, &now) != 0 || now.st_dev != status.st_dev || now.st_ino != status.st_ino) {
+        ::close(reader);
+        return systemFailure(EBUSY);  // the name was given to another file meanwhile
+    }
+    auto temporary = createTemporary(folderOf(path), false);
+    if (!temporary) {
+        ::close(reader);
+        return temporary.failure();
+    }
+    ::fchmod(temporary->fd, status.st_mode & 07777);
+    int error = 0;
+    if (!copyAll(reader, temporary->fd) || !writeAll(temporary->fd, bytes)) error = errno;
+    ::close(reader);
+    error = commitTemporary(temporary->fd, temporary->path, path, error);
+    if (error != 0) return systemFailure(error);
+    return {};
+}
+
+bool olderThan(const struct stat& status, std::chrono::seconds settle) {
+    return std::time(nullptr) - status.st_mtim.tv_sec >= settle.count();
+}
+
+// Whether the regular file `name` in the folder open at `dirFd` bears the mark, has settled and is
+// held by no one; it is then removed.
+bool removeIfStale(int dirFd, const char* name, std::chrono::seconds settle) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool removed = false;
+    // A copy of the program that is writing it right now holds its lock.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && olderThan(st, settle) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlinkat(dirFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// A folder bearing the mark: removed with its entries only when every one of them is a stale
+// temporary file of the program's. Anything else inside (an output the conversion had already
+// named, something of the user's) keeps the whole folder.
+bool removeFolderIfStale(int parentFd, const char* name, std::chrono::seconds settle) {
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !olderThan(st, settle) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    DIR* dir = ::fdopendir(::dup(fd));
+    QList<QByteArray> entries;
+    bool allMarked = dir != nullptr;
+    while (allMarked) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        const QByteArray entryName(entry->d_name);
+        if (entryName == "." || entryName == "..") continue;
+        struct stat es {};
+        allMarked = isTemporaryFileName(QFile::decodeName(entryName)) &&
+                    ::fstatat(fd, entry->d_name, &es, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(es.st_mode);
+        entries.append(entryName);
+    }
+    if (dir) ::closedir(dir);
+    bool removed = false;
+    if (allMarked) {
+        bool everyOne = true;
+        for (const QByteArray& entry : entries) everyOne = removeIfStale(fd, entry.constData(), settle) && everyOne;
+        removed = everyOne && ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
 }  // namespace
 
-QString systemErrorText(int error) {
-    switch (error) {
-        case ENOSPC:
-            return QStringLiteral("ディスクの空き領域が足りません");
-        case EDQUOT:
-            return QStringLiteral("ディスクの使用量の上限に達しています");
-        case EFBIG:
-            return QStringLiteral("ファイルの大きさが上限を超えます");
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("書き込む権限がありません");
-        case EROFS:
-            return QStringLiteral("読み取り専用の場所です");
-        case ENOENT:
-            return QStringLiteral("フォルダーが見つかりません");
-        case ENOTDIR:
-            return QStringLiteral("途中にフォルダーではないものがあります");
-        case EISDIR:
-            return QStringLiteral("同じ名前のフォルダーがあります");
-        case ENAMETOOLONG:
-            return QStringLiteral("名前が長すぎます");
-        case EMFILE:
-        case ENFILE:
-            return QStringLiteral("開いているファイルが多すぎます");
-        case EBUSY:
-        case ETXTBSY:
-            return QStringLiteral("ほかのプログラムが使用中です");
-        case EIO:
-            return QStringLiteral("ディスクの読み書きでエラーが起きました");
-        case ELOOP:
-            return QStringLiteral("リンクが多すぎるか、リンクをたどれません");
-        case EEXIST:
-            return QStringLiteral("一時ファイルを作れませんでした");
-        case ENOMEM:
-            return QStringLiteral("メモリが足りません");
-        default:
-            return QStringLiteral("システムのエラーです (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
+QString temporaryFileName() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = kTemporaryMark;
+    for (int i = 0; i < kRandomLength; ++i) name += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
+    return name;
 }
 
 Outcome replaceFile(const QString& path, QByteArrayView bytes) {
-    const QString folder = folderOf(path);
-    auto temporary = createTemporary(folder, nameOf(path), false);
+    auto temporary = createTemporary(folderOf(path), false);
     if (!temporary) return temporary.failure();
     const int fd = temporary->fd;
-    const QByteArray temporaryPath = native(temporary->path);
 
     // A regular file keeps its permissions; a link, or nothing, gives a new file of the user's.
     struct stat old {};
     if (::lstat(native(path).constData(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
 
-    int error = 0;
-    if (!writeAll(fd, bytes))
-        error = errno;
-    else if (::fsync(fd) != 0)  // a full disk may only show here, for data the kernel buffered
-        error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporaryPath.constData(), native(path).constData()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporaryPath.constData());
-        return systemFailure(error);
-    }
-    syncFolder(folder);
+    const int error = commitTemporary(fd, temporary->path, path, writeAll(fd, bytes) ? 0 : errno);
+    if (error != 0) return systemFailure(error);
     return {};
 }
 
 Outcome appendToFile(const QString& path, QByteArrayView bytes) {
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          0666);
     if (fd < 0) return systemFailure(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -182,8 +242,14 @@ Outcome appendToFile(const QString& path, QByteArrayView bytes) {
         ::close(fd);
         return systemFailure(error);
     }
-    // One writer at a time, so that cutting back after a failure cannot eat another's record.
+    // One writer at a time, so that cutting back after a failure cannot eat another's record, and
+    // so that two copies of the program never copy the same file at once.
     ::flock(fd, LOCK_EX);
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 1) {
+        const Outcome appended = appendAsNewFile(st, path, bytes);
+        ::close(fd);
+        return appended;
+    }
     const off_t before = ::lseek(fd, 0, SEEK_END);
     int error = 0;
     if (!writeAll(fd, bytes))
@@ -199,43 +265,36 @@ Outcome appendToFile(const QString& path, QByteArrayView bytes) {
 }
 
 bool isTemporaryFileName(const QString& fileName) {
-    static const QRegularExpression current(QStringLiteral("^\\..+\\.korvtmp-[A-Za-z0-9]{6}$"));
-    // What the earlier versions left: the settings file's temporary copy, the conversion's
-    // private folder and the probe of whether the folder can be written.
-    // Their six random characters are told from a word a person chose ("korvimag.ini.backup") by
-    // holding a digit or both capital and small letters, as 99 % of random ones do.
-    static const QRegularExpression earlier(
-        QStringLiteral("^(?:korvimag\\.ini\\.|\\.korvimag-|\\.korvimag-write-test-)"
-                       "(?=[A-Za-z0-9]*[0-9]|(?=[A-Za-z0-9]*[A-Z])(?=[A-Za-z0-9]*[a-z]))[A-Za-z0-9]{6}$"));
-    return current.match(fileName).hasMatch() || earlier.match(fileName).hasMatch();
+    static const QRegularExpression mark(QStringLiteral("^\\.korvtmp-[A-Za-z0-9]{10}$"));
+    static const QRegularExpression previous(QStringLiteral("^\\..+\\.korvtmp-[A-Za-z0-9]{6}$"));
+    return mark.match(fileName).hasMatch() || previous.match(fileName).hasMatch();
 }
 
-int removeStaleTemporaryFiles(const QString& folder) {
-    int removed = 0;
-    const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (!isTemporaryFileName(name)) continue;
-        const QByteArray p = native(entry.filePath());
-        struct stat st {};
-        if (::lstat(p.constData(), &st) != 0) continue;
-        const bool directory = S_ISDIR(st.st_mode);
-        if (!directory && !S_ISREG(st.st_mode)) continue;  // never a link or a device
-        // A copy of the program that is writing it right now holds its lock.
-        const int fd = ::open(p.constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        ::close(fd);
-        if (!stale) continue;
-        if (directory ? QDir(entry.filePath()).removeRecursively() : ::unlink(p.constData()) == 0) ++removed;
+int removeStaleTemporaryFiles(const QString& folder, std::chrono::seconds settle) {
+    const int dirFd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    QList<QByteArray> marked;
+    if (DIR* dir = ::fdopendir(::dup(dirFd))) {
+        while (const dirent* entry = ::readdir(dir))
+            if (isTemporaryFileName(QFile::decodeName(entry->d_name))) marked.append(QByteArray(entry->d_name));
+        ::closedir(dir);
     }
+    int removed = 0;
+    for (const QByteArray& name : marked) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // Never a link or a device, whatever its name.
+        if (S_ISREG(st.st_mode) ? removeIfStale(dirFd, name.constData(), settle)
+            : S_ISDIR(st.st_mode) ? removeFolderIfStale(dirFd, name.constData(), settle)
+                                  : false)
+            ++removed;
+    }
+    ::close(dirFd);
     return removed;
 }
 
 Result<StagingFolder> StagingFolder::create(const QString& parent) {
-    auto temporary = createTemporary(parent, QStringLiteral("staging"), true);
+    auto temporary = createTemporary(parent, true);
     if (!temporary) return temporary.failure();
     return StagingFolder(temporary->path, temporary->fd);
 }

@@ -2,12 +2,15 @@
 
 // The one place that writes files. Every file the program or its modules write (settings, the
 // account file, wallpapers, the conversion log) goes through here, so that a full disk, a link or
-// a killed process never leaves a file half-written, emptied or written through a link.
+// a killed process never leaves a file half-written, emptied or written through a link, and the
+// program never writes into a file that another name of the user's shares.
 
 #include "base/result.h"
 
 #include <QByteArrayView>
 #include <QString>
+
+#include <chrono>
 
 namespace korv {
 
@@ -15,26 +18,32 @@ namespace korv {
 // temporary file beside it, are flushed to the disk, and only then is the temporary file renamed
 // over the entry. A link at `path` is replaced itself, never written through; a regular file's
 // permissions are kept. On failure the old entry is untouched, the temporary file is gone, and
-// the failure's reason is the system's reason in Japanese (systemErrorText), its details the
-// system's own words.
+// the failure's reason is the system's reason in Japanese (writeErrorText), its details the
+// system's own words, its systemError the error number.
 Outcome replaceFile(const QString& path, QByteArrayView bytes);
 
 // Adds `bytes` to the end of the regular file `path`, creating it when missing, and flushes
-// them to the disk. A link at `path` is refused rather than followed. On failure the file is cut
-// back to its old length, so it never ends in a partial record.
+// them to the disk. A symbolic link at `path` is refused rather than followed. A file with more
+// than one name (a hard link, a folder copied with `cp -al`) is never written in place: it is
+// copied, the bytes added to the copy, and the copy renamed over `path`, so the other names keep
+// what they held. On failure the file is as it was, so it never ends in a partial record.
 Outcome appendToFile(const QString& path, QByteArrayView bytes);
 
-// The reason for a system error number, as a Japanese phrase ("ディスクの空き領域が足りません").
-QString systemErrorText(int errorNumber);
-
-// Whether `fileName` (a name alone, no folder) is one of the temporary files replaceFile makes,
-// or one that earlier versions of the program left beside korvimag.ini.
+// Whether `fileName` (a name alone, no folder) bears the mark of the program's temporary files:
+// ".korvtmp-" and ten letters or digits, or the longer form the previous version used
+// (".NAME.korvtmp-" and six).
 bool isTemporaryFileName(const QString& fileName);
 
-// Removes, from `folder` alone, the temporary files that a killed or crashed write left behind.
-// A temporary file that another running copy of the program is still writing is left alone.
-// Returns how many were removed.
-int removeStaleTemporaryFiles(const QString& folder);
+// A name of that mark, made of random letters and digits; 19 bytes whatever it is for.
+QString temporaryFileName();
+
+// Removes, from `folder` alone, the temporary files that a killed or crashed write left behind:
+// regular files bearing the mark that no running copy of the program holds, and folders bearing
+// it whose every entry is such a file. Nothing else is ever removed: no link, no device, no folder
+// holding anything else, no name that only looks like an old one. Entries changed less than
+// `settle` ago are left too, since another copy may be creating one at this moment.
+// Returns how many entries of `folder` were removed.
+int removeStaleTemporaryFiles(const QString& folder, std::chrono::seconds settle = std::chrono::seconds(60));
 
 }  // namespace korv
 

@@ -1,6 +1,6 @@
 #include "converter/reasons.h"
 
-#include "base/safe_write.h"
+#include "base/system_errors.h"
 #include "converter/picture.h"
 
 #include <QDir>
@@ -27,9 +27,9 @@ Failure notAFile(const QString& name) {
 }
 
 Failure unreadable(const QString& name, int error) {
-    return fail(QStringLiteral("画像ファイル「%1」を読み込めません（%2）。ファイルを開けるか確かめてください。")
-                    .arg(name, systemErrorText(error)),
-                QString::fromLocal8Bit(std::strerror(error)));
+    return Failure{QStringLiteral("画像ファイル「%1」を読み込めません（%2）。%3")
+                       .arg(name, readErrorText(error), readErrorAdvice(error)),
+                   systemErrorDetails(error), error};
 }
 
 Failure notRecognised(const QString& name) {

@@ -3,6 +3,7 @@
 
 #include "automation/converter_class.h"
 #include "base/safe_write.h"
+#include "base/system_errors.h"
 #include "base/text.h"
 #include "core/converter_job.h"
 #include "core/pictures.h"
@@ -158,8 +159,12 @@ Result<Wallpaper> Session::convert(const ConversionHooks& hooks) {
         // The output becomes the wallpaper in one step: a rename within the working folder
         // replaces the old wallpaper's entry (a link included, never what it points to).
         if (!sameEntry(output, wallpaper) && std::rename(native(output).constData(), native(wallpaper).constData()) != 0)
-            return fail(QStringLiteral("壁紙ファイル「%1」を保存できませんでした。\n理由: %2")
-                            .arg(QDir::toNativeSeparators(wallpaper), systemErrorText(errno)));
+        {
+            const int error = errno;
+            return fail(QStringLiteral("壁紙ファイル「%1」を保存できませんでした。\n理由: %2。\n%3")
+                            .arg(QDir::toNativeSeparators(wallpaper), writeErrorText(error), writeErrorAdvice(error)),
+                        systemErrorDetails(error));
+        }
 
         auto image = loadPicture(wallpaper);
         if (!image)

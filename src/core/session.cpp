@@ -1,6 +1,8 @@
 #include "core/session.h"
 
+#include "base/read_file.h"
 #include "base/safe_write.h"
+#include "base/system_errors.h"
 #include "base/text.h"
 #include "core/pictures.h"
 
@@ -13,21 +15,30 @@
 namespace korv {
 namespace {
 
-// The settings files are a few short lines; a little more than that is never read.
-constexpr qint64 kMaxSettingsBytes = 64 * 1024;
-
-// Nothing when the file cannot be read now (missing, a folder, not allowed).
-std::optional<QByteArray> readSmallFile(const QString& path) {
-    QFile file(path);
-    if (!isReadableFile(path) || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.read(kMaxSettingsBytes);
+Failure notSaved(const QString& what, const QString& path, const Failure& why) {
+    return fail(QStringLiteral("%1「%2」を保存できませんでした。\n理由: %3。\n%4")
+                    .arg(what, QDir::toNativeSeparators(path), why.reason, writeErrorAdvice(why.systemError)),
+                why.details);
 }
 
-Failure notSaved(const QString& what, const QString& path, const Failure& why) {
-    return fail(QStringLiteral("%1「%2」を保存できませんでした。\n理由: %3")
+// A settings file that exists but could not be read whole is never rewritten: what the user
+// keeps in it would be lost.
+Failure notRead(const QString& what, const QString& path, const Failure& why) {
+    return fail(QStringLiteral("%1「%2」を読み込めませんでした。\n理由: %3。\n"
+                               "このファイルは書き換えず、変更はこのファイルに保存しません。"
+                               "ファイルを確かめてから、プログラムを起動し直してください。")
                     .arg(what, QDir::toNativeSeparators(path), why.reason),
                 why.details);
 }
+
+Failure notRewritten(const QString& what, const QString& path) {
+    return fail(QStringLiteral("%1「%2」は起動したときに読み込めなかったため、書き換えませんでした。\n"
+                               "ファイルを確かめてから、プログラムを起動し直してください。")
+                    .arg(what, QDir::toNativeSeparators(path)));
+}
+
+const QString kSettingsFileWhat = QStringLiteral("設定ファイル");
+const QString kAccountFileWhat = QStringLiteral("アカウントの設定ファイル");
 
 }  // namespace
 
@@ -38,18 +49,30 @@ Session::~Session() = default;
 
 StartUp Session::startUp() {
     removeStaleTemporaryFiles(folder_.path());
+    StartUp found;
 
-    if (const auto settings = readSmallFile(folder_.settingsFile())) {
-        const SettingsFileValues read = parseSettingsFile(*settings, {mail_, choices_});
+    // A missing or unreadable file changes nothing, as it always has; one that is there but too
+    // large, or fails part-way, is left alone and said so.
+    const auto settings = readWholeFile(folder_.settingsFile());
+    if (!settings) {
+        settingsUnread_ = true;
+        found.problems.append(notRead(kSettingsFileWhat, folder_.settingsFile(), settings.failure()));
+    } else if (*settings) {
+        const SettingsFileValues read = parseSettingsFile(**settings, {mail_, choices_});
         mail_ = read.mail;
         choices_ = read.choices;
     }
-    account_ = parseAccountFile(readSmallFile(folder_.accountFile()).value_or(QByteArray()));
+    const auto account = readWholeFile(folder_.accountFile());
+    if (!account) {
+        accountUnread_ = true;
+        found.problems.append(notRead(kAccountFileWhat, folder_.accountFile(), account.failure()));
+    } else {
+        account_ = parseAccountFile(account->value_or(QByteArray()));
+    }
     // Only a login needs a password: without one the secret store is never asked.
     if (!account_.login.isEmpty()) secrets_.load();
 
     // A wallpaper made in an earlier run is both the preview and the picture to convert.
-    StartUp found;
     QString name = kNotChosenMarker;
     for (const WallpaperKind kind : {WallpaperKind::Gif, WallpaperKind::Jpeg}) {
         const QString path = folder_.wallpaperFile(kind);
@@ -65,14 +88,16 @@ StartUp Session::startUp() {
 }
 
 Outcome Session::writeSettings() {
+    if (settingsUnread_) return notRewritten(kSettingsFileWhat, folder_.settingsFile());
     const Outcome written = replaceFile(folder_.settingsFile(), formatSettingsFile({mail_, choices_}));
-    if (!written) return notSaved(QStringLiteral("設定ファイル"), folder_.settingsFile(), written.failure());
+    if (!written) return notSaved(kSettingsFileWhat, folder_.settingsFile(), written.failure());
     return {};
 }
 
 Outcome Session::writeAccountFile() {
+    if (accountUnread_) return notRewritten(kAccountFileWhat, folder_.accountFile());
     const Outcome written = replaceFile(folder_.accountFile(), formatAccountFile(account_));
-    if (!written) return notSaved(QStringLiteral("アカウントの設定ファイル"), folder_.accountFile(), written.failure());
+    if (!written) return notSaved(kAccountFileWhat, folder_.accountFile(), written.failure());
     return {};
 }
 

@@ -47,6 +47,9 @@ struct ConversionHooks {
 // What a start-up found.
 struct StartUp {
     std::optional<Wallpaper> earlierWallpaper;  // the preview, when a wallpaper of an earlier run loads
+    // Settings files that are there but could not be read whole: each is left as it is (never
+    // rewritten from a part of it) and the user is told.
+    QList<Failure> problems;
 };
 
 // One run of the program: the settings, the working folder, the two stored choices, the chosen
@@ -152,6 +155,9 @@ private:
     ChosenPicture picture_;
     std::optional<QRectF> frame_;
     std::optional<Wallpaper> lastWallpaper_;
+    // Set when the file was there at start-up but could not be read whole: it is not rewritten.
+    bool settingsUnread_ = false;
+    bool accountUnread_ = false;
 };
 
 }  // namespace korv

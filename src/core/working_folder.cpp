@@ -1,5 +1,6 @@
 #include "core/working_folder.h"
 
+#include "base/read_file.h"
 #include "base/safe_write.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ QString WorkingFolder::wallpaperExtension(WallpaperKind kind) {
 
 bool WorkingFolder::isWritableFolder(const QString& folder) {
     // Named like the program's other temporary files, so that one left by a killed run is swept.
-    QTemporaryFile probe(folder + QStringLiteral("/.write-probe.korvtmp-XXXXXX"));
+    QTemporaryFile probe(folder + u'/' + temporaryFileName().chopped(10) + QStringLiteral("XXXXXXXXXX"));
     return probe.open();
 }
 
@@ -47,11 +48,9 @@ WorkingFolder WorkingFolder::forProgram(const QString& programFolder, const QStr
     if (fresh) {
         // Settings that came with the program (or that an administrator put beside it) are where
         // a new user starts from.
-        QFile beside(folder + QStringLiteral("/korvimag.ini"));
-        if (beside.open(QIODevice::ReadOnly)) {
-            const QByteArray start = beside.read(64 * 1024);
-            (void)replaceFile(dataFolder + QStringLiteral("/korvimag.ini"), start);
-        }
+        // Only a whole file is copied: never a part of one.
+        const auto beside = readWholeFile(folder + QStringLiteral("/korvimag.ini"));
+        if (beside && *beside) (void)replaceFile(dataFolder + QStringLiteral("/korvimag.ini"), **beside);
     }
     return WorkingFolder(dataFolder);
 }

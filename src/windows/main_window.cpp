@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace korv {
 namespace {
@@ -224,6 +225,11 @@ void MainWindow::startUp() {
     showPicture();
     selectOnFocus_->disarm();
     convertButton_->setFocus();
+    // A settings file that could not be read whole is said once the window is up.
+    if (!found.problems.isEmpty())
+        QTimer::singleShot(0, this, [this, problems = found.problems] {
+            for (const Failure& problem : problems) prompts_.message(this, problem.reason, problem.details);
+        });
 }
 
 void MainWindow::storeChoices() {

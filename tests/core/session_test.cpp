@@ -37,6 +37,9 @@ private slots:
     void settingsAreReadAndWrittenBack();
     void startUpSweepsLitter();
     void aFullDiskKeepsTheSettingsFile();
+    void aLargeAccountFileIsReadWholeAndWrittenBackWhole();
+    void aFileTooLargeToReadIsNeverRewritten_data();
+    void aFileTooLargeToReadIsNeverRewritten();
     void accountEdits_data();
     void accountEdits();
     void thePasswordIsNeverInAFile();
@@ -97,10 +100,13 @@ void SessionTest::settingsAreReadAndWrittenBack() {
 
 void SessionTest::startUpSweepsLitter() {
     Fixture f;
-    QVERIFY(writeBytes(f.file(".korvimag.ini.korvtmp-Ab3dE9"), "IniDataVersion =0\r\nMailAdd"));
-    QVERIFY(writeBytes(f.file("korvimag.ini.backup"), kSettings));
+    QVERIFY(writeBytes(f.file(".korvtmp-Ab3dE9fG7h"), "IniDataVersion =0\r\nMailAdd"));
+    QVERIFY(makeOld(f.file(".korvtmp-Ab3dE9fG7h")));
+    // Copies a person made by hand stay, however their names look.
+    const QStringList kept{"korvimag.ini.241213", "korvimag.ini.Ab1234", "korvimag.ini.backup"};
+    for (const QString& name : kept) QVERIFY(writeBytes(f.file(name), kSettings) && makeOld(f.file(name)));
     f.session.startUp();
-    QCOMPARE(filesIn(f.folder.path()), QStringList{"korvimag.ini.backup"});
+    QCOMPARE(filesIn(f.folder.path()), kept);
 }
 
 void SessionTest::aFullDiskKeepsTheSettingsFile() {
@@ -114,10 +120,66 @@ void SessionTest::aFullDiskKeepsTheSettingsFile() {
     disk.fill();
     const Outcome written = session.writeSettings();
     QVERIFY(!written.ok());
-    QCOMPARE(written.failure().reason, QStringLiteral("設定ファイル「%1」を保存できませんでした。\n理由: ディスクの空き領域が足りません")
-                                           .arg(disk.filePath("korvimag.ini")));
+    QCOMPARE(written.failure().reason,
+             QStringLiteral("設定ファイル「%1」を保存できませんでした。\n理由: ディスクの空き領域が足りません。\n"
+                            "ディスクの空き領域を増やしてから、もう一度お試しください。")
+                 .arg(disk.filePath("korvimag.ini")));
     QCOMPARE(readBytes(disk.filePath("korvimag.ini")), kSettings);
     QCOMPARE(filesIn(disk.path()), (QStringList{"filler", "korvimag.ini"}));
+}
+
+// Many trusted servers, and the login after them: far past what any cut of the reading would keep.
+void SessionTest::aLargeAccountFileIsReadWholeAndWrittenBackWhole() {
+    Fixture f;
+    QByteArray file = "KorvimagAccount=1\nSecurity=starttls\n";
+    for (int i = 0; i < 3000; ++i)
+        file += "TrustedKey=mail" + QByteArray::number(i) + ".example.lan:587 sha256//" +
+                QByteArray(32, char(i % 251)).toBase64() + '\n';
+    file += "Login=taro@example.jp\n";
+    QVERIFY(file.size() > 200'000);
+    QVERIFY(writeBytes(f.file("korvimag-account.ini"), file));
+    const StartUp found = f.session.startUp();
+    QVERIFY(found.problems.isEmpty());
+    QCOMPARE(f.session.account().trustedKeys.size(), 3000);
+    QCOMPARE(f.session.account().login, QStringLiteral("taro@example.jp"));
+
+    Session::AccountEdit edit = f.session.accountEdit();
+    edit.security = ConnectionSecurity::Tls;
+    QVERIFY(f.session.applyAccountEdit(edit).ok());
+    const AccountFileValues written = parseAccountFile(readBytes(f.file("korvimag-account.ini")));
+    QCOMPARE(written.trustedKeys, f.session.account().trustedKeys);
+    QCOMPARE(written.login, QStringLiteral("taro@example.jp"));
+    QCOMPARE(written.security, ConnectionSecurity::Tls);
+}
+
+void SessionTest::aFileTooLargeToReadIsNeverRewritten_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the account file") << "korvimag-account.ini";
+    QTest::newRow("the settings file") << "korvimag.ini";
+}
+
+void SessionTest::aFileTooLargeToReadIsNeverRewritten() {
+    QFETCH(QString, name);
+    Fixture f;
+    const QByteArray huge = name == "korvimag.ini" ? kSettings + QByteArray(17 * 1024 * 1024, ' ')
+                                                   : "Login=taro\n" + QByteArray(17 * 1024 * 1024, '#');
+    QVERIFY(writeBytes(f.file(name), huge));
+    const StartUp found = f.session.startUp();
+    QCOMPARE(found.problems.size(), 1);
+    QVERIFY2(found.problems[0].reason.contains(f.file(name)) && found.problems[0].reason.contains("大きすぎます"),
+             qPrintable(found.problems[0].reason));
+
+    // Neither the account window's OK, a trusted certificate nor the end of the program writes it.
+    Session::AccountEdit edit = f.session.accountEdit();
+    edit.senderAddress = QStringLiteral("new@example.jp");
+    edit.security = ConnectionSecurity::Tls;
+    const Outcome applied = f.session.applyAccountEdit(edit);
+    QVERIFY(!applied.ok());
+    QVERIFY2(applied.failure().reason.contains("書き換えませんでした"), qPrintable(applied.failure().reason));
+    QVERIFY(!f.session.trustCertificate({QStringLiteral("mail.lan"), 587, {}, {}, {}, {}, QByteArray(32, 'k')}).ok() ||
+            name != "korvimag-account.ini");
+    QVERIFY(!f.session.writeSettings().ok() || name != "korvimag.ini");
+    QCOMPARE(readBytes(f.file(name)), huge);
 }
 
 void SessionTest::accountEdits_data() {

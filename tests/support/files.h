@@ -14,5 +14,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
 // Names of every entry in a folder (hidden ones too), sorted.
 QStringList filesIn(const QString& folder);
+// Sets the entry's modification time an hour back, as a file left by an earlier run would be.
+bool makeOld(const QString& path);
 
 }  // namespace korv::test
