@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             progress = window.findChild<korv::ProgressWindow*>();
             if (progress && progress->isVisible() &&
-                progress->findChild<QLabel*>(QStringLiteral("stepLabel"))->text() == korv::ProgressWindow::stepText(korv::mail::Step::AwaitingReply))
+                progress->findChild<QLabel*>(QStringLiteral("stepLabel"))->text().startsWith(korv::ProgressWindow::stepText(korv::TransferStep::AwaitingReply)))
                 break;
         }
         if (!progress) {

@@ -11,12 +11,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,12 +36,24 @@ int main(int argc, char* argv[]) {
     korv::Session& session = bench.session;
     korv::DialogPrompts prompts;
 
+    // The picture decoded on the converter's thread, as the main window asks for it.
+    const auto preview = [&]() -> QImage {
+        auto task = session.startPreview(korv::FramingWindow::previewSize(nullptr));
+        QEventLoop loop;
+        QObject::connect(task.get(), &korv::ConverterTask::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!task->result()) {
+            std::fprintf(stderr, "%s\n", qPrintable(task->result().failure().reason));
+            std::exit(1);
+        }
+        return *task->result();
+    };
+
     std::vector<double> openMs;
     for (int i = 0; i < opens; ++i) {
         QElapsedTimer timer;
         timer.start();
-        korv::FramingWindow window(session, prompts, nullptr);
-        if (!window.load()) return 1;
+        korv::FramingWindow window(session, prompts, preview(), nullptr);
         window.show();
         QCoreApplication::processEvents();  // shown and painted once
         openMs.push_back(timer.nsecsElapsed() / 1e6);
@@ -48,8 +62,7 @@ int main(int argc, char* argv[]) {
     std::printf("opening on a 6000 × 4000 JPEG: median %.1f ms (min %.1f, max %.1f) over %d opens\n",
                 openMs[openMs.size() / 2], openMs.front(), openMs.back(), opens);
 
-    korv::FramingWindow window(session, prompts, nullptr);
-    if (!window.load()) return 1;
+    korv::FramingWindow window(session, prompts, preview(), nullptr);
     window.show();
     QCoreApplication::processEvents();
     korv::FrameView* view = window.view();

@@ -1,16 +1,17 @@
 // The conversion: the chosen picture becomes korvimag.gif or korvimag.jpg in the working folder
-// through the converter component, known only by its ProgID.
+// through the converter component, on a thread of its own.
 
-#include "automation/converter_class.h"
 #include "base/safe_write.h"
 #include "base/system_errors.h"
 #include "base/text.h"
 #include "core/converter_job.h"
+#include "core/converter_task.h"
 #include "core/pictures.h"
 #include "core/session.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,13 +44,8 @@ bool sameEntry(const QString& a, const QString& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// "left top width height", fractions of the upright picture, as the component reads them.
-QString regionText(const QRectF& frame) {
-    return QStringLiteral("%1 %2 %3 %4")
-        .arg(frame.left(), 0, 'f', 6)
-        .arg(frame.top(), 0, 'f', 6)
-        .arg(frame.width(), 0, 'f', 6)
-        .arg(frame.height(), 0, 'f', 6);
+Failure notConverted(const Failure& why) {
+    return Failure{QStringLiteral("画像を変換できませんでした。\n%1").arg(why.reason), why.details, why.systemError};
 }
 
 }  // namespace
@@ -86,123 +82,172 @@ QList<std::pair<QString, Variant>> converterJob(const QString& logFile, const QS
     };
 }
 
+// Everything one conversion needs, taken from the session when it starts: the work runs on its
+// own thread and never looks at the session.
+struct Session::ConversionPlan {
+    QString picturePath;
+    std::optional<PictureFrame> frame;
+    WallpaperKind kind = WallpaperKind::Gif;
+    QString logFile;
+    QString targetFolder;
+    QString output;     // where the component is expected to write
+    QString wallpaper;  // what the output becomes
+    std::shared_ptr<StagingFolder> staging;
+};
+
 Outcome Session::checkConvertible() const {
     if (!isPictureChosen()) return fail(QStringLiteral("画像ファイルを選んでください"));
     if (!mail_.deviceAddress.contains(u'@')) return fail(QStringLiteral("メールアドレスが不正です"));
     return {};
 }
 
-Result<std::unique_ptr<automation::Object>> Session::createConverter() {
-    auto converter = registry_.createObject(automation::kConverterProgId);
-    if (!converter)
-        return fail(QStringLiteral("変換部品を使えませんでした: %1").arg(converter.failure().reason),
-                    converter.failure().details);
-    return converter;
+Result<Session::ConversionPlan> Session::planConversion() const {
+    ConversionPlan plan;
+    plan.picturePath = picture_->path;
+    plan.frame = frame_;
+    plan.kind = choices_.wallpaperKind;
+    plan.logFile = folder_.logFile();
+    plan.wallpaper = folder_.wallpaperFile(plan.kind);
+    const QString extension = WorkingFolder::wallpaperExtension(plan.kind);
+    const QString stem = pictureStem(picture_->title);  // the name the component gives its output
+
+    // The component writes its output into the working folder under the picture's own name.
+    // When something other than the wallpaper already bears that name (the user's photo.gif lying
+    // there, perhaps the very picture being converted, or a link of theirs), the output goes to a
+    // private folder instead, so nothing of the user's is overwritten or removed.
+    plan.targetFolder = folder_.path();
+    const QString expected = folder_.file(stem + extension);
+    if (entryExists(expected) && !sameEntry(expected, plan.wallpaper)) {
+        auto made = StagingFolder::create(folder_.path());
+        if (!made)
+            return fail(QStringLiteral("作業用のフォルダーを作れませんでした: %1。%2")
+                            .arg(made.failure().reason, writeErrorAdvice(made.failure().systemError)),
+                        made.failure().details);
+        plan.staging = std::make_shared<StagingFolder>(std::move(*made));
+        plan.targetFolder = plan.staging->path();
+    }
+    plan.output = plan.targetFolder + u'/' + stem + extension;
+    return plan;
 }
 
-Result<Wallpaper> Session::convert(const ConversionHooks& hooks) {
+Outcome Session::configure(Converter& converter, const ConversionPlan& plan) {
+    if (const Outcome set = converter.configure(converterJob(plan.logFile, plan.targetFolder, plan.kind)); !set)
+        return set;
+    // A frame chosen by hand; without one the conversion is the centre, as it has always been.
+    if (plan.frame) return converter.setFrame(*plan.frame);
+    return {};
+}
+
+Result<ConversionResult> Session::runConversion(const ConversionPlan& plan, Converter& converter) {
+    QString path = plan.picturePath;
+    if (const Outcome converted = converter.convertFile(path); !converted) return converted.failure();
+
+    if (!entryExists(plan.output))
+        return fail(QStringLiteral("変換結果のファイル「%1」ができていません。もう一度変換してください。")
+                        .arg(QDir::toNativeSeparators(plan.output)));
+    // The output becomes the wallpaper in one step: a rename within the working folder replaces
+    // the old wallpaper's entry (a link included, never what it points to).
+    if (!sameEntry(plan.output, plan.wallpaper) &&
+        std::rename(native(plan.output).constData(), native(plan.wallpaper).constData()) != 0) {
+        const int error = errno;
+        return Failure{QStringLiteral("壁紙ファイル「%1」を保存できませんでした。\n理由: %2。\n%3")
+                           .arg(QDir::toNativeSeparators(plan.wallpaper), writeErrorText(error), writeErrorAdvice(error)),
+                       systemErrorDetails(error), error};
+    }
+    auto image = loadPicture(plan.wallpaper);
+    if (!image)
+        return fail(QStringLiteral("壁紙ファイル「%1」を表示できませんでした。もう一度変換してください。")
+                        .arg(QDir::toNativeSeparators(plan.wallpaper)));
+    return ConversionResult{Wallpaper{plan.wallpaper, plan.kind, QFileInfo(plan.wallpaper).size(), *image}, path};
+}
+
+void Session::take(const ConversionResult& converted) {
+    if (picture_) picture_->path = converted.picturePath;
+    lastWallpaper_ = converted.wallpaper;
+}
+
+Result<std::unique_ptr<Session::ConversionTask>> Session::startConversion(const ConversionHooks& hooks) {
     if (const Outcome ready = checkConvertible(); !ready) return ready.failure();
-    auto converted = [&]() -> Result<Wallpaper> {
-        const WallpaperKind kind = choices_.wallpaperKind;
-        const QString extension = WorkingFolder::wallpaperExtension(kind);
-        const QString wallpaper = folder_.wallpaperFile(kind);
-        const QString stem = pictureStem(picture_.title);  // the name the component gives its output
+    auto planned = planConversion();
+    if (!planned) return notConverted(planned.failure());
+    const ConversionPlan plan = std::move(*planned);
 
-        // The component writes its output into the working folder under the picture's own name.
-        // When something other than the wallpaper already bears that name (the user's photo.gif
-        // lying there, perhaps the very picture being converted, or a link of theirs), the output
-        // goes to a private folder instead, so nothing of the user's is overwritten or removed.
-        QString targetFolder = folder_.path();
-        std::optional<StagingFolder> staging;
-        const QString expected = folder_.file(stem + extension);
-        if (entryExists(expected) && !sameEntry(expected, wallpaper)) {
-            auto made = StagingFolder::create(folder_.path());
-            if (!made)
-                return fail(QStringLiteral("作業用フォルダを作れませんでした: %1").arg(made.failure().reason),
-                            made.failure().details);
-            staging.emplace(std::move(*made));
-            targetFolder = staging->path();
-        }
-        const QString output = targetFolder + u'/' + stem + extension;
+    // The component's settings dialog is shown here, on the window's thread, before the work
+    // starts; the converter it was shown on then does the conversion.
+    std::unique_ptr<Converter> converter;
+    if (choices_.settingsDialog == SettingsDialogChoice::Ticked) {
+        auto created = Converter::create(registry_);
+        if (!created) return notConverted(created.failure());
+        converter = std::move(*created);
+        if (const Outcome set = configure(*converter, plan); !set) return notConverted(set.failure());
+        if (hooks.settingsDialog) hooks.settingsDialog(true);
+        const Outcome shown = converter->showSettingsDialog();
+        if (hooks.settingsDialog) hooks.settingsDialog(false);
+        if (!shown) return notConverted(shown.failure());
+    }
+    const bool configured = converter != nullptr;
+    return ConversionTask::start(
+        converterThreads_, registry_, std::move(converter),
+        [plan, configured](Result<Converter*> converter) -> Result<ConversionResult> {
+            Result<ConversionResult> result = [&]() -> Result<ConversionResult> {
+                if (!converter) return converter.failure();
+                if (!configured)
+                    if (const Outcome set = configure(**converter, plan); !set) return set.failure();
+                return runConversion(plan, **converter);
+            }();
+            if (!result) return notConverted(result.failure());
+            return result;
+        },
+        [this](const Result<ConversionResult>& result) {
+            if (result) take(*result);
+        });
+}
 
-        auto created = createConverter();
-        if (!created) return created.failure();
-        automation::Object& converter = **created;
-        const auto job = converterJob(folder_.logFile(), targetFolder, kind);
-        for (const auto& [name, value] : job)
-            if (const Outcome set = converter.setProperty(name, value); !set)
-                return fail(QStringLiteral("変換部品を使えませんでした: %1").arg(set.failure().reason));
-        // A frame chosen by hand; without one the conversion is the centre, as it has always been.
-        if (frame_)
-            if (const Outcome set = converter.setProperty(QStringLiteral("SourceRegion"), Variant(regionText(*frame_)));
-                !set)
-                return fail(QStringLiteral("変換部品を使えませんでした: %1").arg(set.failure().reason));
-
+Result<ConversionResult> Session::convert(const ConversionHooks& hooks) {
+    if (const Outcome ready = checkConvertible(); !ready) return ready.failure();
+    auto result = [&]() -> Result<ConversionResult> {
+        auto plan = planConversion();
+        if (!plan) return plan.failure();
+        auto converter = Converter::create(registry_);
+        if (!converter) return converter.failure();
+        if (const Outcome set = configure(**converter, *plan); !set) return set.failure();
         if (choices_.settingsDialog == SettingsDialogChoice::Ticked) {
             if (hooks.settingsDialog) hooks.settingsDialog(true);
-            const auto shown = converter.invoke(QStringLiteral("ConvertSettingUI"));
+            const Outcome shown = (*converter)->showSettingsDialog();
             if (hooks.settingsDialog) hooks.settingsDialog(false);
-            // What the user did in the dialog does not stop the conversion.
-            if (!shown) return fail(QStringLiteral("変換部品を使えませんでした: %1").arg(shown.failure().reason));
+            if (!shown) return shown.failure();
         }
-
-        QList<Variant> args{Variant(picture_.path)};
-        const auto result = converter.invoke(QStringLiteral("ConvertFiles"), args);
-        if (!result) return fail(QStringLiteral("変換部品を使えませんでした: %1").arg(result.failure().reason));
-        if (args.constFirst().is(Variant::Kind::String)) picture_.path = args.constFirst().toString();
-        if (result->is(Variant::Kind::String) && !result->toString().isEmpty()) return fail(result->toString());
-        if (result->is(Variant::Kind::Boolean) && !result->toBool())
-            return fail(QStringLiteral("変換部品が失敗を報告しました。"));
-
-        if (!entryExists(output))
-            return fail(QStringLiteral("変換結果のファイル「%1」ができていません。").arg(QDir::toNativeSeparators(output)));
-        // The output becomes the wallpaper in one step: a rename within the working folder
-        // replaces the old wallpaper's entry (a link included, never what it points to).
-        if (!sameEntry(output, wallpaper) && std::rename(native(output).constData(), native(wallpaper).constData()) != 0)
-        {
-            const int error = errno;
-            return fail(QStringLiteral("壁紙ファイル「%1」を保存できませんでした。\n理由: %2。\n%3")
-                            .arg(QDir::toNativeSeparators(wallpaper), writeErrorText(error), writeErrorAdvice(error)),
-                        systemErrorDetails(error));
-        }
-
-        auto image = loadPicture(wallpaper);
-        if (!image)
-            return fail(
-                QStringLiteral("壁紙ファイル「%1」を表示できませんでした。").arg(QDir::toNativeSeparators(wallpaper)));
-        return Wallpaper{wallpaper, kind, QFileInfo(wallpaper).size(), *image};
+        return runConversion(*plan, **converter);
     }();
-    if (!converted)
-        return fail(QStringLiteral("画像を変換できませんでした。\n%1").arg(converted.failure().reason),
-                    converted.failure().details);
-    lastWallpaper_ = *converted;
-    return converted;
+    if (!result) return notConverted(result.failure());
+    take(*result);
+    return result;
 }
 
-Result<QImage> Session::renderPreview(const QSize& size) {
-    auto created = createConverter();
-    if (!created) return created.failure();
-    QList<Variant> args{Variant(picture_.path), int16(size.width()), int16(size.height())};
-    const auto rendered = (*created)->invoke(QStringLiteral("RenderPreview"), args);
-    if (!rendered) return rendered.failure();
-    QImage image;
-    if (!image.loadFromData(rendered->toByteArray(), "PPM"))
-        return fail(QStringLiteral("画像「%1」の縮小版を表示できませんでした。").arg(picture_.title));
-    return image;
+std::unique_ptr<Session::PreviewTask> Session::startPreview(const QSize& size) {
+    const QString path = picture_ ? picture_->path : QString();
+    const QString title = pictureTitle();
+    return PreviewTask::start(converterThreads_, registry_, nullptr,
+                              [path, title, size](Result<Converter*> converter) -> Result<QImage> {
+                                  if (!converter) return converter.failure();
+                                  auto rendered = (*converter)->renderPreview(path, size);
+                                  if (!rendered) return rendered.failure();
+                                  QImage image;
+                                  if (!image.loadFromData(*rendered, "PPM"))
+                                      return fail(QStringLiteral("画像「%1」の縮小版を表示できませんでした。"
+                                                                 "もう一度お試しください。")
+                                                      .arg(title));
+                                  return image;
+                              });
 }
 
-Result<QRectF> Session::findInterestingFrame() {
-    auto created = createConverter();
-    if (!created) return created.failure();
-    QList<Variant> args{Variant(picture_.path)};
-    const auto found = (*created)->invoke(QStringLiteral("FindInterestingRegion"), args);
-    if (!found) return found.failure();
-    const QStringList parts = found->toString().split(u' ');
-    bool ok = parts.size() == 4;
-    double v[4] = {};
-    for (int i = 0; ok && i < 4; ++i) v[i] = parts[i].toDouble(&ok);
-    if (!ok) return fail(QStringLiteral("画像の見どころを見つけられませんでした。"));
-    return QRectF(v[0], v[1], v[2], v[3]);
+std::unique_ptr<Session::FrameSearchTask> Session::startFindingInterestingFrame(int turn) {
+    const QString path = picture_ ? picture_->path : QString();
+    return FrameSearchTask::start(converterThreads_, registry_, nullptr,
+                                  [path, turn](Result<Converter*> converter) -> Result<QRectF> {
+                                      if (!converter) return converter.failure();
+                                      return (*converter)->findInterestingRegion(path, turn);
+                                  });
 }
 
 }  // namespace korv

@@ -4,6 +4,7 @@
 #include "base/safe_write.h"
 #include "base/system_errors.h"
 #include "base/text.h"
+#include "core/mail_module.h"
 #include "core/pictures.h"
 
 #include <QDir>
@@ -42,8 +43,10 @@ const QString kAccountFileWhat = QStringLiteral("アカウントの設定ファ�
 
 }  // namespace
 
-Session::Session(WorkingFolder folder, automation::Registry& registry, QString mailModuleFile)
-    : folder_(std::move(folder)), registry_(registry), mailModule_(std::move(mailModuleFile)) {}
+Session::Session(WorkingFolder folder, automation::Registry& registry, const QString& mailModuleFile)
+    : folder_(std::move(folder)), registry_(registry),
+      mailModule_(mailModuleFile.isEmpty() ? std::make_unique<MailModule>()
+                                           : std::make_unique<MailModule>(mailModuleFile)) {}
 
 Session::~Session() = default;
 
@@ -73,17 +76,16 @@ StartUp Session::startUp() {
     if (!account_.login.isEmpty()) secrets_.load();
 
     // A wallpaper made in an earlier run is both the preview and the picture to convert.
-    QString name = kNotChosenMarker;
+    picture_.reset();
     for (const WallpaperKind kind : {WallpaperKind::Gif, WallpaperKind::Jpeg}) {
         const QString path = folder_.wallpaperFile(kind);
         if (isReadableFile(path)) {
-            name = WorkingFolder::wallpaperName(kind);
+            picture_ = ChosenPicture{path, WorkingFolder::wallpaperName(kind)};
             if (auto image = loadPicture(path))  // a damaged one shows nothing
                 found.earlierWallpaper = Wallpaper{path, kind, QFileInfo(path).size(), *image};
             break;
         }
     }
-    picture_ = {folder_.file(name), name};
     return found;
 }
 
@@ -131,7 +133,7 @@ Outcome Session::applyAccountEdit(const AccountEdit& edit) {
     return {};
 }
 
-Outcome Session::trustCertificate(const mail::Certificate& certificate) {
+Outcome Session::trustCertificate(const ServerCertificate& certificate) {
     const TrustedKey key{certificate.host, certificate.port, certificate.publicKeySha256};
     // One key per server and port: a newer decision replaces the older one.
     account_.trustedKeys.removeIf(
@@ -141,13 +143,13 @@ Outcome Session::trustCertificate(const mail::Certificate& certificate) {
 }
 
 bool Session::isPictureChosen() const {
-    return !picture_.path.isEmpty() && picture_.title != kNotChosenMarker;
+    return picture_ && !picture_->path.isEmpty();
 }
 
 void Session::choosePicture(const QString& path, const QString& title) {
     // A frame belongs to its picture; choosing the same one again keeps it.
-    if (path != picture_.path) frame_.reset();
-    picture_ = {path, title};
+    if (!picture_ || path != picture_->path) frame_.reset();
+    picture_ = ChosenPicture{path, title};
 }
 
 void Session::chooseDroppedFile(const QString& path) {

@@ -2,10 +2,12 @@
 
 #include "automation/registry.h"
 #include "base/result.h"
-#include "core/mail_client.h"
+#include "core/converter.h"
+#include "core/converter_task.h"
+#include "core/mail_job.h"
 #include "core/secret_store.h"
+#include "core/transfer_types.h"
 #include "core/working_folder.h"
-#include "mail/mail_service.h"
 #include "settings/account_file.h"
 #include "settings/settings_file.h"
 
@@ -29,12 +31,20 @@ struct ChosenPicture {
     QString title;
 };
 
+class StagingFolder;
+
 // A wallpaper the conversion made, ready to show.
 struct Wallpaper {
     QString path;
     WallpaperKind kind = WallpaperKind::Gif;
     qint64 bytes = 0;
     QImage image;
+};
+
+// What a conversion hands back: the wallpaper, and the picture's path as the component left it.
+struct ConversionResult {
+    Wallpaper wallpaper;
+    QString picturePath;
 };
 
 // What a conversion tells whoever watches it.
@@ -58,8 +68,8 @@ struct StartUp {
 // component may show its settings dialog when asked to.
 class Session {
 public:
-    Session(WorkingFolder folder, automation::Registry& registry,
-            QString mailModuleFile = mail::kMailModuleFile);
+    // `mailModuleFile`: the mail module's file name, when not the program's own (tests).
+    Session(WorkingFolder folder, automation::Registry& registry, const QString& mailModuleFile = QString());
     ~Session();
 
     const WorkingFolder& folder() const { return folder_; }
@@ -97,67 +107,88 @@ public:
     // goes to the secret store when it changed. Every value is kept even when a file cannot be
     // written; the failure says which file and why.
     Outcome applyAccountEdit(const AccountEdit& edit);
-    // Trusts a server's key from now on (see mail::Certificate) and writes the account file.
-    Outcome trustCertificate(const mail::Certificate& certificate);
+    // Trusts a server's key from now on, for that server name and port alone, and writes the
+    // account file.
+    Outcome trustCertificate(const ServerCertificate& certificate);
 
     // --- The picture ---
-    const ChosenPicture& picture() const { return picture_; }
+    // Nothing until a picture is chosen (or an earlier wallpaper found at start-up).
+    const std::optional<ChosenPicture>& picture() const { return picture_; }
+    // The picture's name as shown: "指定されていません" while none is chosen.
+    QString pictureTitle() const { return picture_ ? picture_->title : kNotChosenMarker; }
     bool isPictureChosen() const;
     // A picture confirmed in the open dialog: its path and the name the dialog gives.
     void choosePicture(const QString& path, const QString& title);
     // A dropped file: the name is the part after the last "/", trimmed of spaces.
     void chooseDroppedFile(const QString& path);
 
-    // The part of the picture the user framed, as fractions of the upright picture; nothing for
-    // today's centre. Kept until another picture is chosen.
-    const std::optional<QRectF>& frame() const { return frame_; }
-    void setFrame(const QRectF& frame) { frame_ = frame; }
+    // The part of the picture the user framed (and how they turned it); nothing for today's
+    // centre. Kept until another picture is chosen.
+    const std::optional<PictureFrame>& frame() const { return frame_; }
+    void setFrame(const PictureFrame& frame) { frame_ = frame; }
+
+    // Work with the converter runs on a thread of its own; these are watched from the window.
+    using PreviewTask = ConverterTaskOf<QImage>;
+    using FrameSearchTask = ConverterTaskOf<QRectF>;
+    using ConversionTask = ConverterTaskOf<ConversionResult>;
 
     // The upright picture fitted inside `size`, decoded small (for the framing window).
-    Result<QImage> renderPreview(const QSize& size);
-    // The frame on the most interesting part of the picture.
-    Result<QRectF> findInterestingFrame();
+    std::unique_ptr<PreviewTask> startPreview(const QSize& size);
+    // The region of the wallpaper's shape on the most interesting part of the picture turned by
+    // `turn`, as fractions of the turned picture.
+    std::unique_ptr<FrameSearchTask> startFindingInterestingFrame(int turn);
 
     // --- Conversion ---
     // Why a conversion would be refused now ("画像ファイルを選んでください", "メールアドレスが不正です").
     Outcome checkConvertible() const;
-    // Converts the chosen picture into korvimag.gif or korvimag.jpg in the working folder.
-    Result<Wallpaper> convert(const ConversionHooks& hooks = {});
+    // Starts converting the chosen picture into korvimag.gif or korvimag.jpg in the working
+    // folder. The checks come first (a refusal is their failure), then the component's settings
+    // dialog when it is asked for, on this thread; the conversion itself runs on a thread of its
+    // own. A failure before it starts reads "画像を変換できませんでした。…", as the task's does.
+    Result<std::unique_ptr<ConversionTask>> startConversion(const ConversionHooks& hooks = {});
+    // The same conversion, done on this thread from start to end (tests, benchmarks).
+    Result<ConversionResult> convert(const ConversionHooks& hooks = {});
     // The last wallpaper a conversion made in this run.
     const std::optional<Wallpaper>& lastWallpaper() const { return lastWallpaper_; }
 
     // --- Transfer ---
     // The mail for the wallpaper of the kind chosen now, or why it cannot go.
-    Result<mail::Mail> prepareMail() const;
+    Result<OutgoingMail> prepareMail() const;
     // Starts sending it on a thread of its own. When a login is set and the password is still
     // being read from the secret store, the send starts once it is there.
-    std::unique_ptr<MailJob> startSending(const mail::Mail& mail);
+    std::unique_ptr<MailJob> startSending(const OutgoingMail& mail);
     // Starts a connection test with the account as edited (stored or not).
     std::unique_ptr<MailJob> startConnectionTest(const AccountEdit& edit);
     // Time limits and trust for sends; tests shorten them.
-    void setMailLimits(const mail::Limits& limits) { mailLimits_ = limits; }
+    void setMailLimits(const MailLimits& limits) { mailLimits_ = limits; }
 
 private:
-    mail::Account mailAccount(const AccountEdit& edit) const;
+    struct ConversionPlan;
+    Result<ConversionPlan> planConversion() const;
+    static Outcome configure(Converter& converter, const ConversionPlan& plan);
+    static Result<ConversionResult> runConversion(const ConversionPlan& plan, Converter& converter);
+    void take(const ConversionResult& converted);
+    MailAccount mailAccount(const AccountEdit& edit) const;
     void startWithPassword(MailJob& job, const std::function<AccountEdit()>& edit);
     Outcome writeAccountFile();
-    Result<std::unique_ptr<automation::Object>> createConverter();
 
     WorkingFolder folder_;
     automation::Registry& registry_;
-    MailModule mailModule_;
-    mail::Limits mailLimits_;
+    std::unique_ptr<MailModule> mailModule_;
+    MailLimits mailLimits_;
     SecretStore secrets_;
 
     MailSettings mail_;
     StoredChoices choices_;
     AccountFileValues account_;
-    ChosenPicture picture_;
-    std::optional<QRectF> frame_;
+    std::optional<ChosenPicture> picture_;
+    std::optional<PictureFrame> frame_;
     std::optional<Wallpaper> lastWallpaper_;
     // Set when the file was there at start-up but could not be read whole: it is not rewritten.
     bool settingsUnread_ = false;
     bool accountUnread_ = false;
+    // Last, so that its threads are waited for before anything they use goes.
+    ConverterThreads converterThreads_;
 };
 
 }  // namespace korv

@@ -25,24 +25,24 @@ namespace {
 const QStringList kSecurityChoices{QStringLiteral("自動 (STARTTLSがあれば使用)"), QStringLiteral("STARTTLS必須"),
                                    QStringLiteral("SSL/TLS"), QStringLiteral("なし")};
 
-QString stepName(mail::Step step) {
+QString stepName(TransferStep step) {
     switch (step) {
-        case mail::Step::Connecting:
+        case TransferStep::Connecting:
             return QStringLiteral("接続");
-        case mail::Step::Encrypting:
+        case TransferStep::Encrypting:
             return QStringLiteral("暗号化");
-        case mail::Step::LoggingIn:
+        case TransferStep::LoggingIn:
             return QStringLiteral("ログイン");
-        case mail::Step::Sending:
+        case TransferStep::Sending:
             return QStringLiteral("送信");
-        case mail::Step::AwaitingReply:
+        case TransferStep::AwaitingReply:
             return QStringLiteral("応答待ち");
     }
     return QString();
 }
 
 // One message with everything the test found.
-QString reportText(const mail::ConnectionReport& report, bool withLogin) {
+QString reportText(const ConnectionReport& report, bool withLogin) {
     const QString none = QStringLiteral("なし");
     QString text = QStringLiteral("接続テストの結果\n\n");
     text += QStringLiteral("サーバーのあいさつ: %1\n").arg(report.greeting.isEmpty() ? none : report.greeting);
@@ -52,7 +52,7 @@ QString reportText(const mail::ConnectionReport& report, bool withLogin) {
                 .arg(report.loginMethods.isEmpty() ? none : report.loginMethods.join(u' '));
     if (report.failure) {
         text += QStringLiteral("「%1」で失敗しました:\n%2")
-                    .arg(stepName(report.failedStep.value_or(mail::Step::Connecting)), report.failure->reason);
+                    .arg(stepName(report.failedStep.value_or(TransferStep::Connecting)), report.failure->reason);
     } else {
         text += withLogin ? QStringLiteral("成功しました。ログインできました (メールは送っていません)。")
                           : QStringLiteral("成功しました (ログインはしていません。メールは送っていません)。");
@@ -200,8 +200,8 @@ void AccountWindow::onTestClicked() {
     testButton_->setText(QStringLiteral("テスト中…"));
     testing_ = session_.startConnectionTest(edit);
     connect(testing_.get(), &MailJob::stepReached, this,
-            [this](mail::Step step) { testButton_->setText(ProgressWindow::stepText(step)); });
-    connect(testing_.get(), &MailJob::tested, this, [this, edit](const mail::ConnectionReport& report) {
+            [this](TransferStep step) { testButton_->setText(ProgressWindow::stepText(step)); });
+    connect(testing_.get(), &MailJob::tested, this, [this, edit](const ConnectionReport& report) {
         testing_.release()->deleteLater();
         testButton_->setText(QStringLiteral("接続テスト"));
         testButton_->setEnabled(true);

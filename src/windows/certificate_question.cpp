@@ -14,9 +14,9 @@ QString fingerprint(const QByteArray& sha256) {
 
 }  // namespace
 
-QString certificateQuestion(const mail::MailFailure& failure) {
-    const mail::Certificate& c = *failure.certificate;
-    const QString head = failure.kind == mail::MailFailure::Kind::CertificateChanged
+QString certificateQuestion(const TransferFailure& failure) {
+    const ServerCertificate& c = *failure.certificate;
+    const QString head = failure.kind == TransferFailure::Kind::CertificateChanged
                              ? QStringLiteral(
                                    "警告: SMTPサーバー %1:%2 の証明書が、以前に信頼したものから変わっています。"
                                    "サーバーが入れ替わったか、通信が横取りされている恐れがあります。")

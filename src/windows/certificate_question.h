@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/mail_service.h"
+#include "core/transfer_types.h"
 
 #include <QString>
 
@@ -10,6 +10,6 @@ namespace korv {
 // verify its certificate: who the certificate names, who issued it, how long it holds, and its
 // key's SHA-256, with a warning first when a key trusted before has changed. `failure` carries the
 // certificate.
-QString certificateQuestion(const mail::MailFailure& failure);
+QString certificateQuestion(const TransferFailure& failure);
 
 }  // namespace korv

@@ -2,10 +2,12 @@
 
 #include "core/pictures.h"
 #include "core/session.h"
+#include "windows/busy_work.h"
 #include "windows/prompts.h"
 #include "windows/window_common.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +15,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
+#include <QTransform>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -23,17 +28,25 @@ namespace {
 
 // The wallpaper's shape: every frame keeps it.
 constexpr double kShape = double(kWallpaperWidth) / kWallpaperHeight;
-// The picture is shown fitted into this, which leaves the window room on a 1366 × 768 screen.
-const QSize kShownSize(560, 470);
+// The picture is shown fitted into this at most; a smaller or magnified screen gets less (see
+// shownLimitFor).
+const QSize kLargestShown(560, 470);
+// What the rest of the window takes beside and below the picture: the results and buttons at the
+// side, the hint below, the layout's margins, and the window manager's frame around it all.
+constexpr int kSidePanelWidth = 2 * kWallpaperWidth + 36;
+constexpr int kOtherWidth = 60;
+constexpr int kOtherHeight = 96;
+constexpr int kSmallestShown = 160;
 // Within this many pixels of a corner, a drag resizes instead of moving.
 constexpr double kCornerReach = 8;
 constexpr double kMinimumWidth = 12;
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+// The largest picture the window can show on `screen` and still fit it whole.
+QSize shownLimitFor(const QScreen* screen) {
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    return QSize(std::clamp(available.width() - kSidePanelWidth - kOtherWidth, kSmallestShown, kLargestShown.width()),
+                 std::clamp(available.height() - kOtherHeight, kSmallestShown, kLargestShown.height()));
+}
 
 }  // namespace
 
@@ -146,6 +159,13 @@ void FrameView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
     drag_ = dragAt(event->position());
+    // A click outside the frame brings the frame there, and a drag goes on moving it.
+    if (drag_ == Drag::None) {
+        QRectF moved = frame_;
+        moved.moveCenter(event->position());
+        setFrame(moved);
+        drag_ = Drag::Move;
+    }
     dragStart_ = event->position();
     frameAtDragStart_ = frame_;
 }
@@ -187,20 +207,44 @@ void FrameView::mouseReleaseEvent(QMouseEvent*) {
     drag_ = Drag::None;
 }
 
-FramingWindow::FramingWindow(Session& session, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), session_(session), prompts_(prompts) {
+void FrameView::wheelEvent(QWheelEvent* event) {
+    // One notch of the wheel is one step of + or −: up makes the frame larger.
+    wheelAngle_ += event->angleDelta().y();
+    for (; wheelAngle_ >= 120; wheelAngle_ -= 120) resizeAroundCentre(1.05);
+    for (; wheelAngle_ <= -120; wheelAngle_ += 120) resizeAroundCentre(1 / 1.05);
+    event->accept();
+}
+
+QSize FramingWindow::previewSize(const QWidget* parent) {
+    return shownLimitFor(parent ? parent->screen() : QGuiApplication::primaryScreen()) * 2;
+}
+
+FramingWindow::FramingWindow(Session& session, Prompts& prompts, const QImage& preview, QWidget* parent)
+    : QDialog(parent), session_(session), prompts_(prompts),
+      shownLimit_(shownLimitFor(parent ? parent->screen() : QGuiApplication::primaryScreen())),
+      upright_(preview.convertToFormat(QImage::Format_RGB32)) {
     setObjectName(QStringLiteral("framingWindow"));
     setWindowTitle(QStringLiteral("範囲の選択"));
     setWindowIcon(programIcon());
     setFont(programFont());
 
     view_ = new FrameView(this);
+    hintLabel_ = new QLabel(QStringLiteral("枠をドラッグで移動、角をドラッグで拡大・縮小。矢印キーで移動、"
+                                           "＋/−かホイールで拡大・縮小、[ ] で回転。"),
+                            this);
+    hintLabel_->setObjectName(QStringLiteral("hintLabel"));
     resultLabel_ = new QLabel(this);
     resultLabel_->setObjectName(QStringLiteral("resultLabel"));
     resultLabel_->setFixedSize(kWallpaperWidth, kWallpaperHeight);
     doubleResultLabel_ = new QLabel(this);
     doubleResultLabel_->setObjectName(QStringLiteral("doubleResultLabel"));
     doubleResultLabel_->setFixedSize(2 * kWallpaperWidth, 2 * kWallpaperHeight);
+    turnLeftButton_ = new QPushButton(QStringLiteral("⟲"), this);
+    turnLeftButton_->setObjectName(QStringLiteral("turnLeftButton"));
+    turnLeftButton_->setToolTip(QStringLiteral("左に 90° 回転 ([)"));
+    turnRightButton_ = new QPushButton(QStringLiteral("⟳"), this);
+    turnRightButton_->setObjectName(QStringLiteral("turnRightButton"));
+    turnRightButton_->setToolTip(QStringLiteral("右に 90° 回転 (])"));
     centreButton_ = new QPushButton(QStringLiteral("中央"), this);
     centreButton_->setObjectName(QStringLiteral("centreButton"));
     autoButton_ = new QPushButton(QStringLiteral("自動"), this);
@@ -210,63 +254,74 @@ FramingWindow::FramingWindow(Session& session, Prompts& prompts, QWidget* parent
     cancelButton_ = new QPushButton(QStringLiteral("キャンセル"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     okButton_->setDefault(true);  // Enter is OK, Esc is キャンセル
-    for (QPushButton* b : {centreButton_, autoButton_, cancelButton_}) b->setAutoDefault(false);
+    for (QPushButton* b : {turnLeftButton_, turnRightButton_, centreButton_, autoButton_, cancelButton_})
+        b->setAutoDefault(false);
 
     auto* side = new QVBoxLayout;
     side->addWidget(new QLabel(QStringLiteral("壁紙 (実際の大きさ)"), this));
     side->addWidget(resultLabel_);
-    side->addSpacing(8);
+    side->addSpacing(6);
     side->addWidget(new QLabel(QStringLiteral("2 倍"), this));
     side->addWidget(doubleResultLabel_);
     side->addStretch();
-    auto* framing = new QHBoxLayout;
-    framing->addWidget(centreButton_);
-    framing->addWidget(autoButton_);
-    side->addLayout(framing);
-    auto* closing = new QHBoxLayout;
-    closing->addWidget(okButton_);
-    closing->addWidget(cancelButton_);
-    side->addLayout(closing);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(view_, 0, Qt::AlignTop);
-    layout->addLayout(side);
+    for (const auto& [first, second] : {std::pair{turnLeftButton_, turnRightButton_}, std::pair{centreButton_, autoButton_},
+                                        std::pair{okButton_, cancelButton_}}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(first);
+        row->addWidget(second);
+        side->addLayout(row);
+    }
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(view_, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    layout->addLayout(side, 0, 1);
+    layout->addWidget(hintLabel_, 1, 0, 1, 2);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(view_, &FrameView::frameChanged, this, &FramingWindow::showResult);
+    connect(turnLeftButton_, &QPushButton::clicked, this, [this] { turnBy(-1); });
+    connect(turnRightButton_, &QPushButton::clicked, this, [this] { turnBy(1); });
     connect(centreButton_, &QPushButton::clicked, this, [this] { view_->setFrame(view_->centredFrame()); });
     connect(autoButton_, &QPushButton::clicked, this, &FramingWindow::onAutoClicked);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-}
 
-bool FramingWindow::load() {
-    // Decoded at twice the shown size: the live result is cut from it, sharper than the shown one.
-    Result<QImage> preview = [&] {
-        WaitCursor busy;
-        return session_.renderPreview(kShownSize * 2);
-    }();
-    if (!preview) {
-        prompts_.message(parentWidget(), preview.failure().reason, preview.failure().details);
-        return false;
-    }
-    detail_ = preview->convertToFormat(QImage::Format_RGB32);
-    const QSize shown = detail_.size().scaled(kShownSize, Qt::KeepAspectRatio);
-    view_->setPicture(detail_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // The window opens on the frame and turn the picture last had.
     if (const auto& frame = session_.frame()) {
-        const QSizeF size = view_->size();
-        view_->setFrame(QRectF(frame->left() * size.width(), frame->top() * size.height(),
-                               frame->width() * size.width(), frame->height() * size.height()));
+        turn_ = frame->turn;
+        showTurned();
+        setFrameFraction(frame->region);
+    } else {
+        showTurned();
     }
-    showResult(view_->frame());
     view_->setFocus(Qt::OtherFocusReason);
-    return true;
 }
 
-QRectF FramingWindow::frameFraction() const {
+FramingWindow::~FramingWindow() = default;
+
+void FramingWindow::showTurned() {
+    detail_ = turn_ == 0 ? upright_ : upright_.transformed(QTransform().rotate(turn_));
+    const QSize shown = detail_.size().scaled(shownLimit_, Qt::KeepAspectRatio);
+    view_->setPicture(detail_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    showResult(view_->frame());
+}
+
+void FramingWindow::turnBy(int quarterTurns) {
+    turn_ = ((turn_ + 90 * quarterTurns) % 360 + 360) % 360;
+    showTurned();
+}
+
+PictureFrame FramingWindow::chosenFrame() const {
     const QSizeF size = view_->size();
     const QRectF f = view_->frame();
-    return QRectF(f.left() / size.width(), f.top() / size.height(), f.width() / size.width(),
-                  f.height() / size.height());
+    return PictureFrame{QRectF(f.left() / size.width(), f.top() / size.height(), f.width() / size.width(),
+                               f.height() / size.height()),
+                        turn_};
+}
+
+void FramingWindow::setFrameFraction(const QRectF& fraction) {
+    const QSizeF size = view_->size();
+    view_->setFrame(QRectF(fraction.left() * size.width(), fraction.top() * size.height(),
+                           fraction.width() * size.width(), fraction.height() * size.height()));
 }
 
 void FramingWindow::showResult(const QRectF& frame) {
@@ -280,19 +335,47 @@ void FramingWindow::showResult(const QRectF& frame) {
     doubleResultLabel_->setPixmap(QPixmap::fromImage(result.scaled(result.size() * 2)));
 }
 
-void FramingWindow::onAutoClicked() {
-    Result<QRectF> found = [&] {
-        WaitCursor busy;
-        return session_.findInterestingFrame();
-    }();
-    if (!found) {
-        prompts_.message(this, found.failure().reason, found.failure().details);
-        return;
+void FramingWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_BracketLeft:
+            turnBy(-1);
+            return;
+        case Qt::Key_BracketRight:
+            turnBy(1);
+            return;
+        default:
+            QDialog::keyPressEvent(event);
     }
-    const QSizeF size = view_->size();
-    view_->setFrame(QRectF(found->left() * size.width(), found->top() * size.height(), found->width() * size.width(),
-                           found->height() * size.height()));
-    view_->setFocus(Qt::OtherFocusReason);
+}
+
+void FramingWindow::onAutoClicked() {
+    if (searching_) return;
+    auto task = session_.startFindingInterestingFrame(turn_);
+    auto* watched = task.get();
+    searching_ = std::move(task);
+    busy_ = std::make_unique<BusyWork>(this, QStringLiteral("見どころを探しています…"));
+    connect(busy_.get(), &BusyWork::cancelRequested, watched, [watched] { watched->cancel(); });
+    const auto done = [this] {
+        busy_.reset();
+        searching_.release()->deleteLater();
+    };
+    connect(watched, &ConverterTask::cancelled, this, done);
+    connect(watched, &ConverterTask::finished, this, [this, watched, done] {
+        const Result<QRectF> found = static_cast<Session::FrameSearchTask*>(watched)->result();
+        done();
+        if (!found) {
+            prompts_.message(this, found.failure().reason, found.failure().details);
+            return;
+        }
+        setFrameFraction(*found);
+        view_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void FramingWindow::reject() {
+    // Closing while 自動 looks stops the search; nothing else is waited for.
+    if (searching_) searching_->cancel();
+    QDialog::reject();
 }
 
 }  // namespace korv

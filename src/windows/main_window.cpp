@@ -1,10 +1,10 @@
 // The main window: layout, menus, start-up and shutdown.
 
-#include "windows/input_hold.h"
 #include "windows/main_window.h"
 
 #include "core/session.h"
 #include "windows/about_window.h"
+#include "windows/busy_work.h"
 #include "windows/account_window.h"
 #include "windows/program_info.h"
 #include "windows/prompts.h"
@@ -243,8 +243,8 @@ bool MainWindow::selectAllArmed() const {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A disabled window takes no input, its close box included, while a secondary window is open;
-    // nor does it while a transfer is on its way (its progress window offers 中止).
-    if ((!isEnabled() || isSending()) && event->spontaneous()) {
+    // nor does it while a transfer or a conversion is on its way (its progress window offers 中止).
+    if ((!isEnabled() || isSending() || isConverting()) && event->spontaneous()) {
         event->ignore();
         return;
     }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "mail/mail_service.h"
+#include "core/transfer_types.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -17,10 +18,10 @@ class QRadioButton;
 
 namespace korv {
 
-class InputHold;
+class BusyWork;
+class ConverterTask;
 class MailJob;
 class Prompts;
-class ProgressWindow;
 class SelectOnFocus;
 class Session;
 struct Wallpaper;
@@ -51,11 +52,15 @@ public:
 
     // Whether a transfer is on its way (input to this window is held back meanwhile).
     bool isSending() const { return sending_ != nullptr; }
+    // Whether a conversion, or the preview for the framing window, is being made.
+    bool isConverting() const { return converting_ != nullptr; }
     bool selectAllArmed() const;
 
 signals:
     // A transfer ended: sent, failed, or cancelled. For those who wait on it (tests, benchmarks).
     void transferFinished();
+    // A conversion ended: made, refused, failed, or cancelled.
+    void conversionFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,8 +76,10 @@ private:
     void centreOnceFramed();
     void showWallpaper(const Wallpaper& wallpaper);
     void showPicture();
-    bool convert();  // false when refused or failed (the message has been shown)
-    void startSending();
+    // Starts the conversion; `then` runs once it has made the wallpaper. A refusal or a failure
+    // is told, and `then` does not run.
+    void convert(std::function<void()> then = {});
+    void finishConverting();
     void finishSending();
     void storeChoices();
 
@@ -98,9 +105,8 @@ private:
 
     SelectOnFocus* selectOnFocus_ = nullptr;
     std::unique_ptr<MailJob> sending_;
-    std::unique_ptr<InputHold> inputHold_;
-    QPointer<ProgressWindow> progress_;
-    mail::Step lastStep_ = mail::Step::Connecting;
+    std::unique_ptr<ConverterTask> converting_;
+    std::unique_ptr<BusyWork> busy_;
     bool unloaded_ = false;
     bool centredWithFrame_ = false;
 };

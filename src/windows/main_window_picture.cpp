@@ -44,7 +44,7 @@ void MainWindow::onOpenTriggered() {
 }
 
 void MainWindow::showPicture() {
-    pictureNameLabel_->setText(session_.picture().title);
+    pictureNameLabel_->setText(session_.pictureTitle());
     // Framing needs a picture to frame.
     frameAction_->setEnabled(session_.isPictureChosen());
 }

@@ -10,7 +10,7 @@
 
 namespace korv {
 
-ProgressWindow::ProgressWindow(QWidget* parent)
+ProgressWindow::ProgressWindow(QWidget* parent, const QString& text)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(kProgramTitle);
@@ -18,10 +18,11 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     setFont(programFont());
     setModal(true);
 
-    stepLabel_ = new QLabel(stepText(mail::Step::Connecting), this);
-    stepLabel_->setObjectName(QStringLiteral("stepLabel"));
+    textLabel_ = new QLabel(text, this);
+    textLabel_->setObjectName(QStringLiteral("stepLabel"));
+    textLabel_->setTextFormat(Qt::PlainText);  // a server's name is never markup
     // Wide enough for the window's title, the program's name, to show whole.
-    stepLabel_->setMinimumWidth(320);
+    textLabel_->setMinimumWidth(320);
     cancelButton_ = new QPushButton(QStringLiteral("中止"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setAutoDefault(true);
@@ -31,35 +32,39 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(cancelButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(stepLabel_);
+    layout->addWidget(textLabel_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QString ProgressWindow::stepText(mail::Step step) {
+QString ProgressWindow::stepText(TransferStep step) {
     switch (step) {
-        case mail::Step::Connecting:
+        case TransferStep::Connecting:
             return QStringLiteral("接続中…");
-        case mail::Step::Encrypting:
+        case TransferStep::Encrypting:
             return QStringLiteral("暗号化…");
-        case mail::Step::LoggingIn:
+        case TransferStep::LoggingIn:
             return QStringLiteral("ログイン…");
-        case mail::Step::Sending:
+        case TransferStep::Sending:
             return QStringLiteral("送信中…");
-        case mail::Step::AwaitingReply:
+        case TransferStep::AwaitingReply:
             return QStringLiteral("応答待ち…");
     }
     return QString();
 }
 
-void ProgressWindow::showStep(mail::Step step) {
-    stepLabel_->setText(stepText(step));
+void ProgressWindow::setText(const QString& text) {
+    if (cancelButton_->isEnabled()) textLabel_->setText(text);
+}
+
+QString ProgressWindow::text() const {
+    return textLabel_->text();
 }
 
 void ProgressWindow::reject() {
-    // The window stays until the send has really ended; it only asks for the end here.
+    // The window stays until the work has really ended; it only asks for the end here.
     cancelButton_->setEnabled(false);
-    stepLabel_->setText(QStringLiteral("中止しています…"));
+    textLabel_->setText(QStringLiteral("中止しています…"));
     emit cancelRequested();
 }
 

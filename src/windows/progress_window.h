@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/mail_service.h"
+#include "core/transfer_types.h"
 
 #include <QDialog>
 
@@ -9,15 +9,17 @@ class QPushButton;
 
 namespace korv {
 
-// A small window that tells which step a send has reached, with 中止 to stop it. Esc stops it
-// too; closing it by its close box does the same.
+// A small window that tells what the program is busy with (a conversion, the step a send has
+// reached and with which server), with 中止 to stop it. Esc stops it too; so does its close box.
 class ProgressWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit ProgressWindow(QWidget* parent);
+    ProgressWindow(QWidget* parent, const QString& text);
 
-    void showStep(mail::Step step);
-    static QString stepText(mail::Step step);
+    void setText(const QString& text);
+    QString text() const;
+    // "接続中…", "送信中…": the step a send has reached.
+    static QString stepText(TransferStep step);
 
 signals:
     void cancelRequested();
@@ -26,7 +28,7 @@ protected:
     void reject() override;
 
 private:
-    QLabel* stepLabel_ = nullptr;
+    QLabel* textLabel_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };
 

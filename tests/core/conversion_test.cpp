@@ -154,7 +154,7 @@ void ConversionTest::refusals() {
     Fixture f;
     f.session.setDeviceAddress(address);
     if (chosen) f.choose("photo.jpg");
-    const Result<Wallpaper> converted = f.session.convert();
+    const Result<ConversionResult> converted = f.session.convert();
     if (message.isEmpty()) {
         QVERIFY(converted.ok());
         QCOMPARE(f.converter.log.created, 1);
@@ -183,16 +183,16 @@ void ConversionTest::outputBecomesTheWallpaper() {
     Fixture f({"korvimag.gif"});  // an earlier wallpaper, replaced by a GIF
     f.session.setWallpaperKind(gif ? WallpaperKind::Gif : WallpaperKind::Jpeg);
     const QString picture = f.choose(name);
-    const Result<Wallpaper> converted = f.session.convert();
+    const Result<ConversionResult> converted = f.session.convert();
     QVERIFY2(converted.ok(), qPrintable(converted.ok() ? QString() : converted.failure().reason));
 
     const QString wallpaper = f.file(gif ? "korvimag.gif" : "korvimag.jpg");
     QStringList expectedFiles{"korvimag.gif"};
     if (!gif) expectedFiles << "korvimag.jpg";
     QCOMPARE(filesIn(f.folder.path()), expectedFiles);  // the component's own output is gone
-    QCOMPARE(converted->path, wallpaper);
-    QCOMPARE(converted->image.size(), QSize(112, 94));
-    QCOMPARE(converted->bytes, QFileInfo(wallpaper).size());
+    QCOMPARE(converted->wallpaper.path, wallpaper);
+    QCOMPARE(converted->wallpaper.image.size(), QSize(112, 94));
+    QCOMPARE(converted->wallpaper.bytes, QFileInfo(wallpaper).size());
     QCOMPARE(readPictureSize(wallpaper).width, 112);
     QVERIFY(QFile::exists(picture));
 }
@@ -206,7 +206,7 @@ void ConversionTest::earlierWallpaperConvertedAgain_data() {
 void ConversionTest::earlierWallpaperConvertedAgain() {
     QFETCH(bool, gif);
     Fixture f({"korvimag.gif"});
-    QCOMPARE(f.session.picture().title, QStringLiteral("korvimag.gif"));
+    QCOMPARE(f.session.pictureTitle(), QStringLiteral("korvimag.gif"));
     f.session.setWallpaperKind(gif ? WallpaperKind::Gif : WallpaperKind::Jpeg);
     QVERIFY(f.session.convert().ok());
     QCOMPARE(f.converter.log.property("TargetFolder").toString(), f.folder.path());
@@ -258,7 +258,7 @@ void ConversionTest::theUsersOwnFilesAreNeverTouched() {
         f.session.choosePicture(f.file("korvimag.gif"), "korvimag.gif");
     }
     const QByteArray before = readBytes(kept);
-    const Result<Wallpaper> converted = f.session.convert();
+    const Result<ConversionResult> converted = f.session.convert();
     QVERIFY2(converted.ok(), qPrintable(converted.ok() ? QString() : converted.failure().reason));
 
     QCOMPARE(readBytes(kept), before);
@@ -288,7 +288,7 @@ void ConversionTest::failuresAreReportedAndNothingIsLost() {
     f.converter.log.writeOutput = false;
     const QByteArray wallpaperBefore = readBytes(f.file("korvimag.gif"));
     f.choose("photo.jpg");
-    const Result<Wallpaper> converted = f.session.convert();
+    const Result<ConversionResult> converted = f.session.convert();
 
     QVERIFY(!converted.ok());
     const QString message = converted.failure().reason;
@@ -305,11 +305,16 @@ void ConversionTest::aFrameGoesToTheComponentOnlyWhenChosen() {
     QVERIFY(f.session.convert().ok());
     QCOMPARE(f.converter.log.properties.size(), 23);
     f.converter.log = {};
-    f.session.setFrame(QRectF(0.125, 0.25, 0.5, 0.625));
+    f.session.setFrame({QRectF(0.125, 0.25, 0.5, 0.625)});
     QVERIFY(f.session.convert().ok());
     QCOMPARE(f.converter.log.properties.size(), 24);
     QCOMPARE(f.converter.log.properties.last().first, QStringLiteral("SourceRegion"));
     QCOMPARE(f.converter.log.properties.last().second.toString(), QStringLiteral("0.125000 0.250000 0.500000 0.625000"));
+    // A turned picture: the turn goes with the region.
+    f.converter.log = {};
+    f.session.setFrame({QRectF(0, 0, 1, 0.5), 270});
+    QVERIFY(f.session.convert().ok());
+    QCOMPARE(f.converter.log.properties.last().second.toString(), QStringLiteral("0.000000 0.000000 1.000000 0.500000 270"));
 }
 
 QTEST_GUILESS_MAIN(ConversionTest)

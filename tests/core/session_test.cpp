@@ -72,8 +72,8 @@ void SessionTest::earlierWallpaper() {
     for (const QString& name : damaged)
         writeBytes(f.file(name), name.endsWith("gif") ? QByteArray("GIF89a\x70\x00") : QByteArray());
     const StartUp found = f.session.startUp();
-    QCOMPARE(f.session.picture().title, title);
-    QCOMPARE(f.session.picture().path, f.folder.path() + "/" + title);
+    QCOMPARE(f.session.pictureTitle(), title);
+    if (f.session.picture()) QCOMPARE(f.session.picture()->path, f.folder.path() + "/" + title);
     QCOMPARE(f.session.isPictureChosen(), title != kNotChosenMarker);
     QCOMPARE(found.earlierWallpaper.has_value(), preview);
     if (preview) QCOMPARE(found.earlierWallpaper->image.size(), QSize(112, 94));
@@ -247,9 +247,9 @@ void SessionTest::thePasswordIsNeverInAFile() {
 void SessionTest::aTrustedKeyReplacesAnEarlierOneForTheSameServer() {
     Fixture f;
     f.session.startUp();
-    mail::Certificate first{QStringLiteral("mail.lan"), 587, {}, {}, {}, {}, QByteArray(32, '\x01')};
-    mail::Certificate other{QStringLiteral("mail.lan"), 25, {}, {}, {}, {}, QByteArray(32, '\x02')};
-    mail::Certificate renewed{QStringLiteral("MAIL.lan"), 587, {}, {}, {}, {}, QByteArray(32, '\x03')};
+    ServerCertificate first{QStringLiteral("mail.lan"), 587, {}, {}, {}, {}, QByteArray(32, '\x01')};
+    ServerCertificate other{QStringLiteral("mail.lan"), 25, {}, {}, {}, {}, QByteArray(32, '\x02')};
+    ServerCertificate renewed{QStringLiteral("MAIL.lan"), 587, {}, {}, {}, {}, QByteArray(32, '\x03')};
     for (const auto& c : {first, other, renewed}) QVERIFY(f.session.trustCertificate(c).ok());
     QCOMPARE(f.session.account().trustedKeys.size(), 2);
     QVERIFY(readBytes(f.file("korvimag-account.ini")).contains("MAIL.lan:587 sha256//AwMD"));
@@ -272,11 +272,11 @@ void SessionTest::choosingThePicture() {
     Fixture f;
     f.session.startUp();
     f.session.chooseDroppedFile(path);
-    QCOMPARE(f.session.picture().path, path);  // kept as it came, spaces included
-    QCOMPARE(f.session.picture().title, title);
+    QCOMPARE(f.session.picture()->path, path);  // kept as it came, spaces included
+    QCOMPARE(f.session.pictureTitle(), title);
 
     // A frame belongs to its picture: it goes when another one is chosen, not when the same one is.
-    f.session.setFrame(QRectF(0.1, 0.1, 0.5, 0.5));
+    f.session.setFrame({QRectF(0.1, 0.1, 0.5, 0.5)});
     f.session.choosePicture(path, title);
     QVERIFY(f.session.frame().has_value());
     f.session.chooseDroppedFile(QStringLiteral("/pictures/other.jpg"));

@@ -20,10 +20,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 namespace korv::test {
@@ -102,6 +104,17 @@ struct MainWindowFixture {
         QApplication::setActiveWindow(opened);
         if (!QTest::qWaitForWindowActive(opened)) qWarning("%s did not become active", windowName);
         return opened;
+    }
+
+    // Does `act`, which starts a conversion (or is refused), and waits until the conversion has
+    // ended: made, refused, failed or cancelled. False when it did not end in time.
+    bool converting(const std::function<void()>& act, int timeoutMs = 60'000) {
+        QSignalSpy ended(window.get(), &MainWindow::conversionFinished);
+        act();
+        return !ended.isEmpty() || ended.wait(timeoutMs);
+    }
+    bool convert() {
+        return converting([this] { window->onConvertClicked(); });
     }
 
     // Whether typing into the main window's address box reaches it.

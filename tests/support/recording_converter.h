@@ -17,6 +17,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace korv::test {
 
 struct ConverterLog {
@@ -35,9 +39,20 @@ struct ConverterLog {
     }
 };
 
+// Holds ConvertFiles back until the test lets it go or the program cancels it, as a slow
+// conversion of a huge picture would. Cancel is taken from any thread, as the component takes it.
+struct ConverterGate {
+    std::atomic<bool> hold{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> converting{false};  // ConvertFiles has begun and is held
+};
+
 class RecordingConverter : public automation::Object {
 public:
-    explicit RecordingConverter(ConverterLog& log) : log_(log) { ++log_.created; }
+    explicit RecordingConverter(ConverterLog& log, ConverterGate* gate = nullptr) : log_(log), gate_(gate) {
+        ++log_.created;
+    }
 
     Outcome setProperty(const QString& name, const automation::Variant& value) override {
         log_.properties.append({name, value});
@@ -45,9 +60,19 @@ public:
     }
 
     Result<automation::Variant> invoke(const QString& method, QList<automation::Variant>& args) override {
+        // Called while ConvertFiles runs on another thread: it touches the gate alone.
+        if (method == QLatin1String("Cancel")) {
+            if (gate_) gate_->cancelled = true;
+            return automation::Variant(true);
+        }
         log_.calls << method;
         if (method == QLatin1String("ConvertFiles")) {
             log_.convertedPath = args.at(0).toString();
+            if (gate_ && gate_->hold) {
+                gate_->converting = true;
+                while (!gate_->released && !gate_->cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (gate_->cancelled) return automation::Variant(QStringLiteral("変換を中止しました。"));
+            }
             if (log_.writeOutput) {
                 // Named after the picture's file name without its extension, in TargetFolder.
                 const QString name = pictureStem(QFileInfo(log_.convertedPath).fileName());
@@ -67,16 +92,18 @@ public:
 
 private:
     ConverterLog& log_;
+    ConverterGate* gate_;
 };
 
 // Registers the recording converter in a registry for the life of the object.
 class RecordingConverterRegistration {
 public:
     ConverterLog log;
+    ConverterGate gate;
 
     explicit RecordingConverterRegistration(automation::Registry& registry) : registry_(registry) {
         registry_.registerFactory(automation::kConverterProgId,
-                                  [this] { return std::make_unique<RecordingConverter>(log); });
+                                  [this] { return std::make_unique<RecordingConverter>(log, &gate); });
     }
     ~RecordingConverterRegistration() { registry_.unregister(automation::kConverterProgId); }
 

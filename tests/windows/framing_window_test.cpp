@@ -67,21 +67,31 @@ struct FramingFixture : MainWindowFixture {
     }
 };
 
-// Opens the framing window from the menu and does `inside` with it while it waits for the user.
-void withFramingWindow(MainWindowFixture& f, const std::function<void(FramingWindow&)>& inside) {
+// Opens the framing window (from the menu, unless `open` says otherwise) and does `inside` with
+// it while it waits for the user; then waits for the conversion its OK starts.
+void withFramingWindow(MainWindowFixture& f, const std::function<void(FramingWindow&)>& inside,
+                       const std::function<void()>& open = {}) {
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    // The window opens once the picture has been decoded on another thread, in a loop of its own.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         QPointer<FramingWindow> window = qobject_cast<FramingWindow*>(QApplication::activeModalWidget());
-        if (!window) return;
+        if (!window || ran) return;
         ran = true;
+        watch.stop();
         QApplication::setActiveWindow(window);
         (void)QTest::qWaitForWindowActive(window);
         inside(*window);
         // A check that failed half-way leaves the window open: it must not wait for ever.
         if (window && window->isVisible()) window->reject();
     });
-    f.action("frameAction")->trigger();
-    QVERIFY2(ran, "the framing window did not open");
+    watch.start(10);
+    if (open)
+        open();
+    else
+        f.action("frameAction")->trigger();
+    QTRY_VERIFY2_WITH_TIMEOUT(ran, "the framing window did not open", 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->isConverting(), 20'000);
 }
 
 }  // namespace
@@ -116,13 +126,13 @@ void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
     QVERIFY2(redShare(f.file("korvimag.gif")) > 0.9, "the framed corner is red");
     // The frame stays with the picture: 変換実行 uses it as well.
     QFile::remove(f.file("korvimag.gif"));
-    f.window->onConvertClicked();
+    QVERIFY(f.convert());
     QVERIFY(redShare(f.file("korvimag.gif")) > 0.9);
 }
 
 void FramingWindowTest::centreGivesTodaysFrame() {
     FramingFixture f(redCornerPicture);
-    f.window->onConvertClicked();  // today's conversion, unframed
+    QVERIFY(f.convert());  // today's conversion, unframed
     QVERIFY(redShare(f.file("korvimag.gif")) < 0.5);
 
     withFramingWindow(f, [&](FramingWindow& w) {
@@ -140,7 +150,8 @@ void FramingWindowTest::autoFindsTheBrightObject() {
     QRectF chosen;
     withFramingWindow(f, [&](FramingWindow& w) {
         QTest::mouseClick(w.findChild<QPushButton*>("autoButton"), Qt::LeftButton);
-        chosen = w.frameFraction();
+        QTRY_VERIFY(!w.isSearching());
+        chosen = w.chosenFrame().region;
         QTest::keyClick(w.view(), Qt::Key_Return);
     });
     QVERIFY2(chosen.contains(QPointF(1000.0 / 1200, 620.0 / 800)),
@@ -162,13 +173,12 @@ void FramingWindowTest::escapeChangesNothing() {
 void FramingWindowTest::aDoubleClickOnThePreviewOpensIt() {
     FramingFixture f(redCornerPicture);
     bool opened = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* w = qobject_cast<FramingWindow*>(QApplication::activeModalWidget())) {
+    withFramingWindow(
+        f, [&](FramingWindow& w) {
             opened = true;
-            w->reject();
-        }
-    });
-    QTest::mouseDClick(f.previewLabel(), Qt::LeftButton);
+            w.reject();
+        },
+        [&] { QTest::mouseDClick(f.previewLabel(), Qt::LeftButton); });
     QVERIFY(opened);
 }
 

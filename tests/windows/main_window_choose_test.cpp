@@ -103,8 +103,8 @@ void MainWindowChooseTest::everyDropTargetTakesTheFirstFile() {
     QCOMPARE(outcome.shownAction, Qt::CopyAction);
     QVERIFY(outcome.dropAccepted);
 
-    QCOMPARE(f.session->picture().path, first);
-    QCOMPARE(f.session->picture().title, QStringLiteral("first.png"));
+    QCOMPARE(f.session->picture()->path, first);
+    QCOMPARE(f.session->pictureTitle(), QStringLiteral("first.png"));
     QCOMPARE(f.pictureNameLabel()->text(), QStringLiteral("first.png"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.convertButton()));
     // Only prepared: no conversion, the preview still shows the earlier wallpaper.
@@ -135,8 +135,8 @@ void MainWindowChooseTest::droppedPathsBecomeTitles() {
     MainWindowFixture f;
     f.startShown();
     f.window->takeDroppedFile(path);
-    QCOMPARE(f.session->picture().path, path);  // kept as it came, spaces included
-    QCOMPARE(f.session->picture().title, title);
+    QCOMPARE(f.session->picture()->path, path);  // kept as it came, spaces included
+    QCOMPARE(f.session->pictureTitle(), title);
     QCOMPARE(f.pictureNameLabel()->text(), title);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.convertButton()));
 }
@@ -166,7 +166,7 @@ void MainWindowChooseTest::dropsWithoutLocalFilesChangeNothing() {
         QVERIFY(!outcome.enterAccepted);
         QVERIFY(!outcome.dropAccepted);
     }
-    QCOMPARE(f.session->picture().title, kNotChosenMarker);
+    QCOMPARE(f.session->pictureTitle(), kNotChosenMarker);
     QCOMPARE(f.addressEdit()->text(), QStringLiteral("k@x"));
 }
 
@@ -180,7 +180,7 @@ void MainWindowChooseTest::dropOnTheAddressBoxOrAnOptionKeepsThem() {
     QCOMPARE(f.session->mailSettings().deviceAddress, QStringLiteral("k@x"));
     dragAndDrop(f.jpegOption(), data.get());
     QVERIFY(f.gifOption()->isChecked());
-    QCOMPARE(f.session->picture().title, QStringLiteral("photo.jpg"));
+    QCOMPARE(f.session->pictureTitle(), QStringLiteral("photo.jpg"));
 }
 
 void MainWindowChooseTest::openDialogIsSetUpAlike() {
@@ -193,7 +193,7 @@ void MainWindowChooseTest::openDialogIsSetUpAlike() {
     const QString picture = elsewhere.filePath("photo.png");
     writeTestPicture(picture, 40, 30);
     f.prompts.openAnswers.push_back(OpenFileChoice{picture, "photo.png"});
-    f.window->onOpenTriggered();
+    QVERIFY(f.converting([&] { f.window->onOpenTriggered(); }));
     f.window->onOpenTriggered();  // cancelled
     QCOMPARE(f.prompts.openRequests.size(), 2);
     for (const OpenFileRequest& request : f.prompts.openRequests) {
@@ -259,10 +259,10 @@ void MainWindowChooseTest::confirmingConvertsAtOnce() {
     const QString picture = elsewhere.filePath("夏の海.png");
     writeTestPicture(picture, 300, 200);
     f.prompts.openAnswers.push_back(OpenFileChoice{picture, "夏の海.png"});
-    f.window->onOpenTriggered();
+    QVERIFY(f.converting([&] { f.window->onOpenTriggered(); }));
 
-    QCOMPARE(f.session->picture().path, picture);
-    QCOMPARE(f.session->picture().title, QStringLiteral("夏の海.png"));
+    QCOMPARE(f.session->picture()->path, picture);
+    QCOMPARE(f.session->pictureTitle(), QStringLiteral("夏の海.png"));
     QCOMPARE(f.pictureNameLabel()->text(), QStringLiteral("夏の海.png"));
     QCOMPARE(converter.log.created, 1);
     QCOMPARE(converter.log.convertedPath, picture);
@@ -276,9 +276,9 @@ void MainWindowChooseTest::confirmingWithABadAddressKeepsTheChoice() {
     RecordingConverterRegistration converter(f.registry);
     f.startShown();
     f.prompts.openAnswers.push_back(OpenFileChoice{"/pictures/photo.jpg", "photo.jpg"});
-    f.window->onOpenTriggered();
+    QVERIFY(f.converting([&] { f.window->onOpenTriggered(); }));
     QCOMPARE(f.prompts.messages, QStringList{"メールアドレスが不正です"});
-    QCOMPARE(f.session->picture().title, QStringLiteral("photo.jpg"));
+    QCOMPARE(f.session->pictureTitle(), QStringLiteral("photo.jpg"));
     QCOMPARE(f.pictureNameLabel()->text(), QStringLiteral("photo.jpg"));
     QCOMPARE(converter.log.created, 0);
 }
@@ -292,7 +292,7 @@ void MainWindowChooseTest::cancelChangesNothing() {
     const QByteArray wallpaper = readBytes(f.file("korvimag.gif"));
     f.window->onOpenTriggered();  // no answer: Cancel
     QCOMPARE(f.prompts.openRequests.size(), 1);
-    QCOMPARE(f.session->picture().title, QStringLiteral("korvimag.gif"));
+    QCOMPARE(f.session->pictureTitle(), QStringLiteral("korvimag.gif"));
     QCOMPARE(f.pictureNameLabel()->text(), QStringLiteral("korvimag.gif"));
     QCOMPARE(converter.log.created, 0);
     QVERIFY(f.prompts.messages.isEmpty());

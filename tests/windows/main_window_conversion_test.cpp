@@ -4,8 +4,10 @@
 #include "support/pictures.h"
 #include "support/recording_converter.h"
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace korv;
@@ -19,6 +21,9 @@ private slots:
     void aWallpaperIsShownWithItsSize_data();
     void aWallpaperIsShownWithItsSize();
     void aFailureKeepsTheEarlierPreview();
+    void whileItConvertsTheWindowTakesNoInput();
+    void stoppingItLeavesEverythingAsItWas_data();
+    void stoppingItLeavesEverythingAsItWas();
 };
 
 void MainWindowConversionTest::aRefusalChangesNothingButTheMessage_data() {
@@ -44,7 +49,7 @@ void MainWindowConversionTest::aRefusalChangesNothingButTheMessage() {
     }
     f.sentNotice()->show();
     QWidget* focusBefore = QApplication::focusWidget();
-    QTest::mouseClick(f.convertButton(), Qt::LeftButton);
+    QVERIFY(f.converting([&] { QTest::mouseClick(f.convertButton(), Qt::LeftButton); }));
     QCOMPARE(f.prompts.messages, QStringList{message});
     QCOMPARE(converter.log.created, 0);
     QVERIFY(f.convertButton()->isEnabled());
@@ -70,7 +75,8 @@ void MainWindowConversionTest::aWallpaperIsShownWithItsSize() {
     writeTestPicture(elsewhere.filePath("photo.jpg"), 300, 200);
     f.window->takeDroppedFile(elsewhere.filePath("photo.jpg"));
     f.sentNotice()->show();
-    QTest::keyClick(f.convertButton(), Qt::Key_Return);  // Enter clicks the focused button
+    // Enter clicks the focused button.
+    QVERIFY(f.converting([&] { QTest::keyClick(f.convertButton(), Qt::Key_Return); }));
 
     QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("; ")));
     QCOMPARE(converter.log.created, 1);
@@ -94,11 +100,101 @@ void MainWindowConversionTest::aFailureKeepsTheEarlierPreview() {
     f.addressEdit()->setText("k@x");
     const qint64 previewBefore = f.previewLabel()->pixmap().cacheKey();
     const QString sizeBefore = f.wallpaperSizeLabel()->text();
-    f.window->onConvertClicked();
+    QVERIFY(f.convert());
     QCOMPARE(f.prompts.messages, QStringList{"画像を変換できませんでした。\n壊れた画像です"});
     QCOMPARE(f.previewLabel()->pixmap().cacheKey(), previewBefore);
     QCOMPARE(f.wallpaperSizeLabel()->text(), sizeBefore);
     QVERIFY(f.convertButton()->isEnabled());
+}
+
+// The conversion runs on a thread of its own: the window stays alive, and what the user does to
+// it meanwhile is dropped, not queued for later.
+void MainWindowConversionTest::whileItConvertsTheWindowTakesNoInput() {
+    MainWindowFixture f;
+    RecordingConverterRegistration converter(f.registry);
+    converter.gate.hold = true;
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QTemporaryDir elsewhere;
+    writeTestPicture(elsewhere.filePath("photo.jpg"), 300, 200);
+    f.window->takeDroppedFile(elsewhere.filePath("photo.jpg"));
+
+    QSignalSpy ended(f.window.get(), &MainWindow::conversionFinished);
+    QTest::mouseClick(f.convertButton(), Qt::LeftButton);
+    QTRY_VERIFY(converter.gate.converting);
+    QVERIFY(f.window->isConverting());
+    // The window still paints while the picture is converted.
+    QVERIFY(!f.window->grab().isNull());
+    // Clicks and keys go nowhere: no second conversion, no ticked box, no typed letter.
+    QTest::mouseClick(f.convertButton(), Qt::LeftButton);
+    QTest::keyClick(f.settingsDialogCheck(), Qt::Key_Space);
+    QVERIFY(!f.mainWindowTakesInput());
+    converter.gate.released = true;
+    QVERIFY(ended.wait(10'000));
+    QCOMPARE(converter.log.created, 1);
+    QCOMPARE(f.settingsDialogCheck()->checkState(), Qt::Unchecked);
+    QVERIFY(f.prompts.messages.isEmpty());
+    QVERIFY(f.mainWindowTakesInput());
+}
+
+void MainWindowConversionTest::stoppingItLeavesEverythingAsItWas_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("中止") << "button";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("the close box") << "close";
+}
+
+// 中止 (or Esc, or the progress window's close box) during a slow conversion: the earlier
+// wallpaper, the preview, the size label, the log and every other working file stay byte for
+// byte, nothing is said, and the controls end as after a refusal.
+void MainWindowConversionTest::stoppingItLeavesEverythingAsItWas() {
+    QFETCH(QString, how);
+    MainWindowFixture f;
+    RecordingConverterRegistration converter(f.registry);
+    converter.gate.hold = true;
+    writeTestPicture(f.file("korvimag.gif"), 112, 94);
+    writeBytes(f.file("korvimag.log"), "2026-12-01T10:00:00\tearlier.jpg\tkorvimag.gif\tOK\n");
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QTemporaryDir elsewhere;
+    writeTestPicture(elsewhere.filePath("photo.jpg"), 300, 200);
+    f.window->takeDroppedFile(elsewhere.filePath("photo.jpg"));
+    f.sentNotice()->show();
+    f.gifOption()->setFocus();
+    const QStringList filesBefore = filesIn(f.folder.path());
+    const QByteArray wallpaperBefore = readBytes(f.file("korvimag.gif"));
+    const QByteArray logBefore = readBytes(f.file("korvimag.log"));
+    const qint64 previewBefore = f.previewLabel()->pixmap().cacheKey();
+    const QString sizeBefore = f.wallpaperSizeLabel()->text();
+
+    QSignalSpy ended(f.window.get(), &MainWindow::conversionFinished);
+    f.window->onConvertClicked();
+    // After half a second a progress window says what is going on.
+    QTRY_VERIFY(QApplication::activeModalWidget() &&
+                QApplication::activeModalWidget()->objectName() == QLatin1String("progressWindow"));
+    QDialog* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Korvelin Wallpaper Maker"));
+    QCOMPARE(progress->findChild<QLabel*>("stepLabel")->text(), QStringLiteral("変換中…"));
+    if (how == "button")
+        QTest::mouseClick(progress->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    else if (how == "escape")
+        QTest::keyClick(progress, Qt::Key_Escape);
+    else
+        MainWindowFixture::closeByWindowSystem(progress);
+    QVERIFY(!ended.isEmpty() || ended.wait(5'000));
+
+    QVERIFY(converter.gate.cancelled);
+    QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("; ")));
+    QCOMPARE(filesIn(f.folder.path()), filesBefore);
+    QCOMPARE(readBytes(f.file("korvimag.gif")), wallpaperBefore);
+    QCOMPARE(readBytes(f.file("korvimag.log")), logBefore);
+    QCOMPARE(f.previewLabel()->pixmap().cacheKey(), previewBefore);
+    QCOMPARE(f.wallpaperSizeLabel()->text(), sizeBefore);
+    QVERIFY(f.convertButton()->isEnabled());
+    QVERIFY(f.sentNotice()->isVisibleTo(f.window.get()));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(f.window->focusWidget(), static_cast<QWidget*>(f.gifOption()));
+    QVERIFY(f.mainWindowTakesInput());
 }
 
 QTEST_MAIN(MainWindowConversionTest)

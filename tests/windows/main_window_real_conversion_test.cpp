@@ -65,7 +65,7 @@ void MainWindowRealConversionTest::picturesBecomeWallpapers() {
     writeTestPicture(picture, 640, 480);
     const QByteArray before = readBytes(picture);
     f.window->takeDroppedFile(picture);
-    QTest::mouseClick(f.convertButton(), Qt::LeftButton);
+    QVERIFY(f.converting([&] { QTest::mouseClick(f.convertButton(), Qt::LeftButton); }));
 
     QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("; ")));
     const QString wallpaper = gif ? "korvimag.gif" : "korvimag.jpg";
@@ -112,7 +112,7 @@ void MainWindowRealConversionTest::badFilesGiveAClearMessage() {
         QVERIFY(QDir().mkdir(picture));
     }
     // A picture named when the program starts goes the same way as a drop.
-    f.window->openPictureAtStart(picture + (what == "folder" ? "/" : ""));
+    QVERIFY(f.converting([&] { f.window->openPictureAtStart(picture + (what == "folder" ? "/" : "")); }));
 
     QCOMPARE(f.prompts.messages.size(), 1);
     const QString message = f.prompts.messages[0];
@@ -134,7 +134,7 @@ void MainWindowRealConversionTest::aFullDiskKeepsTheEarlierWallpaper() {
     writeTestPicture(elsewhere.filePath("photo.jpg"), 640, 480);
     f.window->takeDroppedFile(elsewhere.filePath("photo.jpg"));
     disk.fill();
-    f.window->onConvertClicked();
+    QVERIFY(f.convert());
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY2(f.prompts.messages[0].contains("ディスクの空き領域が足りません"), qPrintable(f.prompts.messages[0]));
     QCOMPARE(readBytes(disk.filePath("korvimag.gif")), before);
@@ -154,7 +154,7 @@ void MainWindowRealConversionTest::modulesThatCannotBeLoadedAreNamed() {
         f.startShown();
         f.addressEdit()->setText("k@x");
         f.window->takeDroppedFile(elsewhere.filePath("photo.jpg"));
-        f.window->onConvertClicked();
+        QVERIFY(f.convert());
         QCOMPARE(f.prompts.messages.size(), 1);
         QVERIFY2(f.prompts.messages[0].startsWith("画像を変換できませんでした。\n") &&
                      f.prompts.messages[0].contains("korvimag-converter.so") &&
