@@ -1,5 +1,6 @@
 #include "automation/converter_class.h"
 #include "automation/registry.h"
+#include "core/pictures.h"
 #include "core/session.h"
 #include "windows/main_window.h"
 #include "windows/prompts.h"
@@ -88,7 +89,8 @@ int main(int argc, char* argv[]) {
     // would be, and converted.
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1)
-        QTimer::singleShot(0, &window, [&window, path = arguments.at(1)] { window.openPictureAtStart(path); });
+        QTimer::singleShot(0, &window,
+                           [&window, path = korv::pathFromArgument(arguments.at(1))] { window.openPictureAtStart(path); });
 
     const int status = app.exec();
     if (warmUp.joinable()) warmUp.join();

@@ -102,6 +102,10 @@ Outcome Session::checkConvertible() const {
 }
 
 Result<Session::ConversionPlan> Session::planConversion() const {
+    if (hasUnrepresentableName(picture_->path))
+        return fail(QStringLiteral("画像ファイル「%1」の名前に、このプログラムでは扱えない文字が含まれているため、"
+                                   "ファイルを開けません。ファイルの名前を変えてから、もう一度選んでください。")
+                        .arg(QDir::toNativeSeparators(picture_->path)));
     ConversionPlan plan;
     plan.picturePath = picture_->path;
     plan.frame = frame_;

@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +34,18 @@ bool startsAs(const QByteArray& bytes, WallpaperKind kind) {
 }
 
 }  // namespace
+
+QString pathFromArgument(const QString& argument) {
+    if (!argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) return argument;
+    const QUrl url(argument);
+    return url.isLocalFile() ? url.toLocalFile() : argument;
+}
+
+bool hasUnrepresentableName(const QString& path) {
+    return path.contains(QChar::ReplacementCharacter) &&
+           QFile::decodeName(QFile::encodeName(path)) == path &&  // what the system would be asked for
+           !QFileInfo::exists(path);
+}
 
 bool isReadableFile(const QString& path) {
     if (path.isEmpty()) return false;

@@ -19,6 +19,15 @@ inline constexpr int kWallpaperHeight = 94;
 // reported.
 bool isReadableFile(const QString& path);
 
+// A picture as named on the command line: a path as it stands, or a file:// address (some
+// launchers pass one) taken as the file it names, decoded.
+QString pathFromArgument(const QString& argument);
+
+// Whether `path` holds a character that stands for bytes the program cannot represent: a name
+// written in an old encoding (common on old disks and in archives) is listed with such
+// characters, and no file can be opened by that name.
+bool hasUnrepresentableName(const QString& path);
+
 // The picture at `path`, upright, for a preview.
 Result<QImage> loadPicture(const QString& path);
 

@@ -232,6 +232,19 @@ void MainWindow::startUp() {
         });
 }
 
+// The two options are one stop for Tab and Shift+Tab, entered at the selected one, as the arrow
+// keys move between them.
+bool MainWindow::focusNextPrevChild(bool next) {
+    const bool fromOption = focusWidget() == gifOption_ || focusWidget() == jpegOption_;
+    if (!QMainWindow::focusNextPrevChild(next)) return false;
+    QWidget* landed = focusWidget();
+    if (landed != gifOption_ && landed != jpegOption_) return true;
+    if (fromOption) return QMainWindow::focusNextPrevChild(next);  // leaving: past the other option
+    QRadioButton* selected = gifOption_->isChecked() ? gifOption_ : jpegOption_;
+    if (landed != selected) selected->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void MainWindow::storeChoices() {
     session_.setSettingsDialogChoice(choiceFor(settingsDialogCheck_->checkState()));
     session_.setWallpaperKind(gifOption_->isChecked() ? WallpaperKind::Gif : WallpaperKind::Jpeg);

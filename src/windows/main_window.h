@@ -64,6 +64,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,7 +81,9 @@ private:
     // is told, and `then` does not run.
     void convert(std::function<void()> then = {});
     void finishConverting();
+    void sendAgain();  // the transfer itself, also after a certificate was trusted
     void finishSending();
+    void endTransfer();
     void storeChoices();
 
     Session& session_;
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<MailJob> sending_;
     std::unique_ptr<ConverterTask> converting_;
     std::unique_ptr<BusyWork> busy_;
+    bool transferHadFocus_ = false;
     bool unloaded_ = false;
     bool centredWithFrame_ = false;
 };

@@ -16,14 +16,20 @@ namespace korv {
 
 void MainWindow::onTransferClicked() {
     if (isSending() || isConverting()) return;
+    // Disabling the focused button hands the focus to the next control; a transfer that began
+    // there gives it back when it ends, so Space or Enter sends again rather than ticking a box.
+    transferHadFocus_ = focusWidget() == transferButton_;
+    sendAgain();
+}
+
+void MainWindow::sendAgain() {
     transferButton_->setEnabled(false);
     sentNotice_->hide();
 
     const Result<OutgoingMail> mail = session_.prepareMail();
     if (!mail) {
         prompts_.message(this, mail.failure().reason, mail.failure().details);
-        transferButton_->setEnabled(true);
-        emit transferFinished();
+        endTransfer();
         return;
     }
     // The progress window says which server the program is talking to.
@@ -53,15 +59,19 @@ void MainWindow::onTransferClicked() {
             // The user trusts this server's key from now on: the send is made again with it.
             if (const Outcome trusted = session_.trustCertificate(*result.failure().certificate); !trusted)
                 prompts_.message(this, trusted.failure().reason, trusted.failure().details);
-            transferButton_->setEnabled(true);
-            onTransferClicked();
+            sendAgain();
             return;
         } else {
             prompts_.message(this, QStringLiteral("エラー") + result.failure().reason, result.failure().details);
         }
-        transferButton_->setEnabled(true);
-        emit transferFinished();
+        endTransfer();
     });
+}
+
+void MainWindow::endTransfer() {
+    transferButton_->setEnabled(true);
+    if (transferHadFocus_) transferButton_->setFocus();
+    emit transferFinished();
 }
 
 void MainWindow::finishSending() {

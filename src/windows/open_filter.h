@@ -10,9 +10,10 @@ inline const QString kOpenDialogFilter = QStringLiteral(
     "JPEGﾌｧｲﾙ(*.jpg)|*.jpg|BMPﾌｧｲﾙ(*.bmp)|*.bmp|PNGﾌｧｲﾙ(*.png)|*.png|GIFﾌｧｲﾙ(*.gif)|*.gif|"
     "TIFFﾌｧｲﾙ(*.tif)|*.tif|PhotoCDﾌｧｲﾙ(*.pcd)|*.pcd|すべてのﾌｧｲﾙ(*.*)|*.*");
 
-// Phone and web formats, offered after the classic ones.
+// Phone and web formats, offered after the classic ones and written as they are: a phone's photos
+// (HEIC, HEIF), and what web pages hold (AVIF, WebP, JPEG XL).
 inline const QString kModernPictureFilter =
-    QStringLiteral("HEIF/AVIF/WebP/JPEG XL (*.heic;*.heif;*.avif;*.webp;*.jxl)|*.heic;*.heif;*.avif;*.webp;*.jxl");
+    QStringLiteral("スマホ・Webの画像ﾌｧｲﾙ(*.heic;*.heif;*.avif;*.webp;*.jxl)|*.heic;*.heif;*.avif;*.webp;*.jxl");
 
 // The same filter in Qt's "description (patterns);;..." form. File names here are case
 // sensitive, so "*.jpg" becomes "*.[jJ][pP][gG]" to find PHOTO.JPG as well, and "*.*" becomes

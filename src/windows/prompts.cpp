@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSpacerItem>
 
 namespace korv {
 namespace {
@@ -18,18 +22,48 @@ namespace {
 // OK button stays within reach.
 constexpr int kMaxShownLines = 12;
 constexpr int kMaxShownLineLength = 160;
+// A file's name or path in 「」 longer than this is shortened in the middle where the box shows
+// it, so that what the message says about it, and what to do, stay in sight whatever its length.
+constexpr int kLongestShownName = 60;
+constexpr int kNameEnds = 24;
+
+QString withShortNames(const QString& text) {
+    static const QRegularExpression name(QStringLiteral("「([^」\n]{%1,})」").arg(kLongestShownName + 1));
+    QString out;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch& m : name.globalMatch(text)) {
+        const QString whole = m.captured(1);
+        out += text.mid(last, m.capturedStart() - last);
+        out += u'「' + whole.left(kNameEnds) + u'…' + whole.right(kNameEnds) + u'」';
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
 
 QString fitted(const QString& text, QString& overflow) {
-    const QStringList lines = text.split(u'\n');
+    const QString named = withShortNames(text);
+    if (named != text) overflow = text;
+    const QStringList lines = named.split(u'\n');
     QStringList shown;
     for (qsizetype i = 0; i < lines.size() && i < kMaxShownLines; ++i)
         shown << (lines[i].size() > kMaxShownLineLength ? lines[i].left(kMaxShownLineLength) + u'…' : lines[i]);
-    const bool cut = lines.size() > kMaxShownLines || shown.join(u'\n').size() < text.size();
+    const bool cut = lines.size() > kMaxShownLines || shown.join(u'\n').size() < named.size();
     if (cut) {
         shown << QStringLiteral("…");
         overflow = text;
     }
     return shown.join(u'\n');
+}
+
+// Message boxes size themselves to their text; a short one is so narrow that the window manager
+// cuts the program's name in its title. This keeps the box wide enough for the title, the window
+// menu and the close box.
+void wideEnoughForTheTitle(QMessageBox& box) {
+    const int title = QFontMetrics(box.font()).horizontalAdvance(kProgramTitle);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(title + 150, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 }  // namespace
@@ -51,6 +85,7 @@ void DialogPrompts::message(QWidget* parent, const QString& text, const QString&
     const QString all =
         overflow.isEmpty() ? details : overflow + (details.isEmpty() ? QString() : QStringLiteral("\n\n") + details);
     if (!all.isEmpty() && all != shown) box.setDetailedText(all);
+    wideEnoughForTheTitle(box);
     box.exec();
 }
 
@@ -62,6 +97,7 @@ bool DialogPrompts::ask(QWidget* parent, const QString& text, const QString& yes
     // Trusting is a decision: the safe answer is the one Enter and Esc give.
     box.setDefaultButton(noButton);
     box.setEscapeButton(noButton);
+    wideEnoughForTheTitle(box);
     box.exec();
     return box.clickedButton() == yesButton;
 }

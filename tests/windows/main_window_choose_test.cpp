@@ -202,7 +202,7 @@ void MainWindowChooseTest::openDialogIsSetUpAlike() {
                                 "PNGﾌｧｲﾙ(*.png) (*.[pP][nN][gG]);;GIFﾌｧｲﾙ(*.gif) (*.[gG][iI][fF]);;"
                                 "TIFFﾌｧｲﾙ(*.tif) (*.[tT][iI][fF]);;PhotoCDﾌｧｲﾙ(*.pcd) (*.[pP][cC][dD]);;"
                                 "すべてのﾌｧｲﾙ(*.*) (*);;"
-                                "HEIF/AVIF/WebP/JPEG XL (*.heic;*.heif;*.avif;*.webp;*.jxl) (*.[hH][eE][iI][cC] "
+                                "スマホ・Webの画像ﾌｧｲﾙ(*.heic;*.heif;*.avif;*.webp;*.jxl) (*.[hH][eE][iI][cC] "
                                 "*.[hH][eE][iI][fF] *.[aA][vV][iI][fF] *.[wW][eE][bB][pP] *.[jJ][xX][lL])"));
         QCOMPARE(request.fileName, QString());  // empty at every opening, even after a choice
         QVERIFY(request.fileMustExist);
@@ -243,7 +243,7 @@ void MainWindowChooseTest::realDialogShowsTheDescriptions() {
     for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
     QCOMPARE(shown, (QStringList{"JPEGﾌｧｲﾙ(*.jpg)", "BMPﾌｧｲﾙ(*.bmp)", "PNGﾌｧｲﾙ(*.png)", "GIFﾌｧｲﾙ(*.gif)",
                                  "TIFFﾌｧｲﾙ(*.tif)", "PhotoCDﾌｧｲﾙ(*.pcd)", "すべてのﾌｧｲﾙ(*.*)",
-                                 "HEIF/AVIF/WebP/JPEG XL (*.heic;*.heif;*.avif;*.webp;*.jxl)"}));
+                                 "スマホ・Webの画像ﾌｧｲﾙ(*.heic;*.heif;*.avif;*.webp;*.jxl)"}));
     QCOMPARE(types->currentIndex(), 0);
     auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(name);

@@ -14,6 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace korv;
 using namespace korv::test;
@@ -36,6 +40,7 @@ private slots:
     void badFilesGiveAClearMessage();
     void aFullDiskKeepsTheEarlierWallpaper();
     void modulesThatCannotBeLoadedAreNamed();
+    void theProgramStartedWithAPictureMakesItsWallpaper_data();
     void theProgramStartedWithAPictureMakesItsWallpaper();
 };
 
@@ -52,6 +57,8 @@ void MainWindowRealConversionTest::picturesBecomeWallpapers_data() {
     QTest::newRow("WebP") << "web.webp" << true;
     QTest::newRow("JPEG XL") << "new.jxl" << true;
     QTest::newRow("JPEG without extension") << "snapshot" << false;
+    // 236 bytes: its temporary files must not be longer than the longest name a folder takes.
+    QTest::newRow("a name as long as a folder takes") << QString(77, QChar(u'写')) + "x.jpg" << true;
 }
 
 void MainWindowRealConversionTest::picturesBecomeWallpapers() {
@@ -89,6 +96,7 @@ void MainWindowRealConversionTest::badFilesGiveAClearMessage_data() {
     QTest::newRow("decompression bomb") << "bomb.png" << "bomb";
     QTest::newRow("a dropped folder") << "album" << "folder";
     QTest::newRow("a picture that is not there") << "gone.jpg" << "missing";
+    QTest::newRow("a name in an old encoding") << QString() << "encoding";
 }
 
 void MainWindowRealConversionTest::badFilesGiveAClearMessage() {
@@ -110,6 +118,26 @@ void MainWindowRealConversionTest::badFilesGiveAClearMessage() {
         writeBytes(picture, converter::test::pngDeclaring(65535, 65535));
     } else if (what == "folder") {
         QVERIFY(QDir().mkdir(picture));
+    } else if (what == "encoding") {
+        // Bytes that are no UTF-8: the file is there, but no name the program can hold opens it.
+        writeTestPicture(picture + "good.jpg", 64, 48);
+        const QByteArray bytes = readBytes(picture + "good.jpg");
+        const QByteArray name = QFile::encodeName(elsewhere.path()) + "/bad\xff\xfe.jpg";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+        // As a drop (a file:// address with %FF%FE) or the command line hands it over.
+        const QString given = QFile::decodeName(name);
+        QVERIFY(given.contains(QChar::ReplacementCharacter));
+        const bool converted = f.converting([&] { f.window->openPictureAtStart(given); });
+        ::unlink(name.constData());  // Qt itself cannot name it to remove it
+        QVERIFY(converted);
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY2(f.prompts.messages[0].contains("扱えない文字") && !f.prompts.messages[0].contains("見つかりません"),
+                 qPrintable(f.prompts.messages[0]));
+        QCOMPARE(readBytes(f.file("korvimag.gif")), wallpaperBefore);
+        return;
     }
     // A picture named when the program starts goes the same way as a drop.
     QVERIFY(f.converting([&] { f.window->openPictureAtStart(picture + (what == "folder" ? "/" : "")); }));
@@ -181,10 +209,17 @@ void MainWindowRealConversionTest::modulesThatCannotBeLoadedAreNamed() {
     }
 }
 
+void MainWindowRealConversionTest::theProgramStartedWithAPictureMakesItsWallpaper_data() {
+    QTest::addColumn<bool>("asAddress");
+    QTest::newRow("a path") << false;
+    QTest::newRow("a file:// address, as some launchers pass") << true;
+}
+
 // The build's program, copied alone into a folder of its own as a portable copy is, and started
 // with a picture as a file manager starts it: it finds the build's modules, keeps its files in
 // that folder, and makes the picture's wallpaper.
 void MainWindowRealConversionTest::theProgramStartedWithAPictureMakesItsWallpaper() {
+    QFETCH(bool, asAddress);
     QTemporaryDir folder, elsewhere;
     const QString program = folder.filePath("korvimag");
     QVERIFY(QFile::copy(QStringLiteral(KORV_PROGRAM), program));
@@ -197,7 +232,7 @@ void MainWindowRealConversionTest::theProgramStartedWithAPictureMakesItsWallpape
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     running.setProcessEnvironment(environment);
-    running.start(program, {picture});
+    running.start(program, {asAddress ? QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded) : picture});
     QVERIFY(running.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QImage(folder.filePath("korvimag.gif")).size() == QSize(112, 94), 20'000);
     running.terminate();

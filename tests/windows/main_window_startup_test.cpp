@@ -37,6 +37,9 @@ private slots:
     void settingsThatCannotBeWrittenAreReportedAndTheProgramStillEnds();
     void aFullDiskAtTheEndKeepsTheSettingsFile();
     void aClickSelectsAllAndPastedLineEndsAreLeftOut();
+    void theOptionsAreOneTabStopAtTheSelectedOne_data();
+    void theOptionsAreOneTabStopAtTheSelectedOne();
+    void aSettingsFileTooLargeToReadIsSaidAndKept();
 };
 
 void MainWindowStartupTest::layoutMatchesTheDesign() {
@@ -331,6 +334,48 @@ void MainWindowStartupTest::aClickSelectsAllAndPastedLineEndsAreLeftOut() {
     QCOMPARE(f.settingsBytes(), QByteArray("IniDataVersion =0\r\nMailAddress    =device@korvelin.example\r\n"
                                            "FromAddress    =me@example.jp\r\nSMTPAddress    =smtp.example.jp\r\n"
                                            "Form1Check1    =0\r\nForm1Option(0) =True\r\n"));
+}
+
+void MainWindowStartupTest::theOptionsAreOneTabStopAtTheSelectedOne_data() {
+    QTest::addColumn<bool>("gif");
+    QTest::newRow("GIF selected") << true;
+    QTest::newRow("JPEG selected") << false;
+}
+
+void MainWindowStartupTest::theOptionsAreOneTabStopAtTheSelectedOne() {
+    QFETCH(bool, gif);
+    MainWindowFixture f;
+    f.startShown();
+    QRadioButton* selected = gif ? f.gifOption() : f.jpegOption();
+    selected->setChecked(true);
+    // Shift+Tab from 変換実行 goes back round to the options, and lands on the selected one.
+    f.convertButton()->setFocus();
+    QTest::keyClick(f.convertButton(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(selected));
+    // Shift+Tab again leaves the options for the check box; Tab comes back to the selected one
+    // and then leaves them for 変換実行.
+    QTest::keyClick(selected, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.settingsDialogCheck()));
+    QTest::keyClick(f.settingsDialogCheck(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(selected));
+    QTest::keyClick(selected, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.convertButton()));
+    QCOMPARE(selected->isChecked(), true);
+}
+
+// A settings file the program cannot read whole is said once the window is up, and left alone:
+// the end of the program does not write it from what little was read.
+void MainWindowStartupTest::aSettingsFileTooLargeToReadIsSaidAndKept() {
+    MainWindowFixture f;
+    const QByteArray huge = "IniDataVersion =0\r\nMailAddress    =" + QByteArray(17 * 1024 * 1024, 'a') + "\r\n";
+    writeBytes(f.file("korvimag.ini"), huge);
+    f.startShown();
+    QTRY_COMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages[0].contains("korvimag.ini") && f.prompts.messages[0].contains("大きすぎます"),
+             qPrintable(f.prompts.messages[0]));
+    f.window->close();
+    QCOMPARE(f.prompts.messages.size(), 2);  // the end says it was not written
+    QCOMPARE(f.settingsBytes(), huge);
 }
 
 QTEST_MAIN(MainWindowStartupTest)

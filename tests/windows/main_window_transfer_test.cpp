@@ -72,6 +72,8 @@ private slots:
     void convertThenTransferStopsAtARefusal();
     void convertThenTransferSendsTheNewWallpaper();
     void theConnectionTestSaysWhatItFound();
+    void afterATransferTheFocusIsBackOnItsButton_data();
+    void afterATransferTheFocusIsBackOnItsButton();
 };
 
 void MainWindowTransferTest::sendsTheWallpaperOfTheChosenType_data() {
@@ -336,6 +338,33 @@ void MainWindowTransferTest::theConnectionTestSaysWhatItFound() {
     QVERIFY2(f.prompts.messages[1].contains("「ログイン」で失敗しました") && f.prompts.messages[1].contains("535"),
              qPrintable(f.prompts.messages[1]));
     account->close();
+}
+
+void MainWindowTransferTest::afterATransferTheFocusIsBackOnItsButton_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("sent") << "sent";
+    QTest::newRow("refused before sending") << "refused";
+    QTest::newRow("failed at the server") << "failed";
+}
+
+// Space on Korvelinに転送 sends; Space again sends again, rather than ticking the check box that
+// took the focus while the button was disabled.
+void MainWindowTransferTest::afterATransferTheFocusIsBackOnItsButton() {
+    QFETCH(QString, ending);
+    TransferFixture f;
+    QVERIFY(f.startAll());
+    if (ending == "refused") f.jpegOption()->setChecked(true);  // no korvimag.jpg to send
+    if (ending == "failed") f.addressEdit()->setText("nobody@");
+    f.transferButton()->setFocus();
+    for (int round = 0; round < 2; ++round) {
+        QSignalSpy finished(f.window.get(), &MainWindow::transferFinished);
+        QTest::keyClick(f.transferButton(), Qt::Key_Space);
+        QVERIFY(!finished.isEmpty() || finished.wait(20'000));
+        QCOMPARE(f.window->focusWidget(), static_cast<QWidget*>(f.transferButton()));
+    }
+    QCOMPARE(f.settingsDialogCheck()->checkState(), Qt::Unchecked);
+    QCOMPARE(f.server.mails().size(), ending == "sent" ? 2 : 0);
+    QCOMPARE(f.prompts.messages.size(), ending == "sent" ? 0 : 2);
 }
 
 QTEST_MAIN(MainWindowTransferTest)
