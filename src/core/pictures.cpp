@@ -47,6 +47,15 @@ bool hasUnrepresentableName(const QString& path) {
            !QFileInfo::exists(path);
 }
 
+bool isLargerThanWallpaper(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid()) return true;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+    return size.width() > kWallpaperWidth || size.height() > kWallpaperHeight;
+}
+
 bool isReadableFile(const QString& path) {
     if (path.isEmpty()) return false;
     // Opening a folder for reading succeeds here, and opening a pipe could wait for a writer, so

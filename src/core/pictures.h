@@ -28,6 +28,11 @@ QString pathFromArgument(const QString& argument);
 // characters, and no file can be opened by that name.
 bool hasUnrepresentableName(const QString& path);
 
+// Whether the picture at `path` is larger than the wallpaper either way, as far as its header
+// tells without decoding it. A picture whose header cannot be read here (the phone and web formats
+// the converter reads itself) counts as larger.
+bool isLargerThanWallpaper(const QString& path);
+
 // The picture at `path`, upright, for a preview.
 Result<QImage> loadPicture(const QString& path);
 

@@ -77,6 +77,7 @@ private:
     void centreOnceFramed();
     void showWallpaper(const Wallpaper& wallpaper);
     void showPicture();
+    void showWallpaperSize();
     // Starts the conversion; `then` runs once it has made the wallpaper. A refusal or a failure
     // is told, and `then` does not run.
     void convert(std::function<void()> then = {});
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<ConverterTask> converting_;
     std::unique_ptr<BusyWork> busy_;
     bool transferHadFocus_ = false;
+    QString shownWallpaperSize_;  // "GIF 8.8 KB" of the wallpaper in the preview
     bool unloaded_ = false;
     bool centredWithFrame_ = false;
 };

@@ -91,7 +91,7 @@ void MainWindow::finishConverting() {
 }
 
 void MainWindow::onFrameTriggered() {
-    if (!session_.isPictureChosen() || isConverting() || isSending()) return;
+    if (!frameAction_->isEnabled() || isConverting() || isSending()) return;
     auto preview = session_.startPreview(FramingWindow::previewSize(this));
     auto* task = preview.get();
     converting_ = std::move(preview);
@@ -113,6 +113,7 @@ void MainWindow::onFrameTriggered() {
         if (window.exec() != QDialog::Accepted) return;
         // The frame stays with the picture, so 変換実行 and a transfer use it too.
         session_.setFrame(window.chosenFrame());
+        showWallpaperSize();
         onConvertClicked();
     });
 }
@@ -121,7 +122,14 @@ void MainWindow::showWallpaper(const Wallpaper& wallpaper) {
     // The preview takes the size of its picture; nothing is stretched.
     previewLabel_->setPixmap(QPixmap::fromImage(wallpaper.image));
     previewLabel_->resize(wallpaper.image.size());
-    wallpaperSizeLabel_->setText(sizeText(wallpaper));
+    shownWallpaperSize_ = sizeText(wallpaper);
+    showWallpaperSize();
+}
+
+void MainWindow::showWallpaperSize() {
+    // While a frame chosen by hand is in force, the window says so: 変換実行 uses it too.
+    const bool framed = session_.frame().has_value() && !shownWallpaperSize_.isEmpty();
+    wallpaperSizeLabel_->setText(shownWallpaperSize_ + (framed ? QStringLiteral("・範囲指定") : QString()));
 }
 
 }  // namespace korv

@@ -1,6 +1,7 @@
 // Choosing the picture to convert: the open-file dialog, files dropped on the window, and the
 // picture named when the program was started.
 
+#include "core/pictures.h"
 #include "core/session.h"
 #include "windows/main_window.h"
 #include "windows/open_filter.h"
@@ -45,8 +46,10 @@ void MainWindow::onOpenTriggered() {
 
 void MainWindow::showPicture() {
     pictureNameLabel_->setText(session_.pictureTitle());
-    // Framing needs a picture to frame.
-    frameAction_->setEnabled(session_.isPictureChosen());
+    // Framing needs a picture to frame, and one larger than the wallpaper: the wallpaper itself,
+    // chosen at start-up, would only be blown up to a blur.
+    frameAction_->setEnabled(session_.isPictureChosen() && isLargerThanWallpaper(session_.picture()->path));
+    showWallpaperSize();
 }
 
 void MainWindow::takeDroppedFile(const QString& path) {

@@ -3,9 +3,14 @@
 #include "automation/converter_class.h"
 #include "support/files.h"
 #include "support/main_window_fixture.h"
+#include "support/pictures.h"
 #include "windows/framing_window.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QLineF>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -104,6 +109,10 @@ private slots:
     void autoFindsTheBrightObject();
     void escapeChangesNothing();
     void aDoubleClickOnThePreviewOpensIt();
+    void itFitsTheScreenItOpensOn();
+    void aClickOutsideTheFrameAndTheWheelMoveAndResizeIt();
+    void onlyAPictureLargerThanTheWallpaperIsFramed();
+    void theMainWindowSaysAFrameIsInForce();
 };
 
 void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
@@ -180,6 +189,97 @@ void FramingWindowTest::aDoubleClickOnThePreviewOpensIt() {
         },
         [&] { QTest::mouseDClick(f.previewLabel(), Qt::LeftButton); });
     QVERIFY(opened);
+}
+
+// Whatever the screen (the tests run it on 1280 × 1024 magnified twice and on 1024 × 768 as
+// well), the whole window, its buttons included, is on it.
+void FramingWindowTest::itFitsTheScreenItOpensOn() {
+    FramingFixture f(redCornerPicture);
+    withFramingWindow(f, [&](FramingWindow& w) {
+        const QRect screen = w.screen()->availableGeometry();
+        QVERIFY2(screen.contains(w.frameGeometry()),
+                 qPrintable(QStringLiteral("window %1×%2 at %3,%4 on a screen of %5×%6")
+                                .arg(w.frameGeometry().width())
+                                .arg(w.frameGeometry().height())
+                                .arg(w.frameGeometry().x())
+                                .arg(w.frameGeometry().y())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        for (const char* name : {"centreButton", "autoButton", "okButton", "cancelButton", "turnLeftButton",
+                                 "turnRightButton", "hintLabel"}) {
+            auto* control = w.findChild<QWidget*>(name);
+            QVERIFY2(control && control->isVisible(), name);
+            QVERIFY2(screen.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())), name);
+        }
+        // The hint says how it works in one line.
+        auto* hint = w.findChild<QLabel*>("hintLabel");
+        QVERIFY(!hint->text().isEmpty());
+        QVERIFY(hint->height() < 2 * hint->fontMetrics().height());
+        QVERIFY(hint->fontMetrics().horizontalAdvance(hint->text()) <= hint->width());
+        w.reject();
+    });
+}
+
+void FramingWindowTest::aClickOutsideTheFrameAndTheWheelMoveAndResizeIt() {
+    FramingFixture f(redCornerPicture);
+    withFramingWindow(f, [&](FramingWindow& w) {
+        FrameView* view = w.view();
+        for (int i = 0; i < 20; ++i) QTest::keyClick(view, Qt::Key_Minus);
+        view->setFrame(view->centredFrame().adjusted(0, 0, -view->width() / 2.0, -view->height() / 2.0));
+        // A click outside the frame brings it there.
+        const QPoint target(view->width() - view->frame().width() / 2 - 2, view->height() - view->frame().height() / 2 - 2);
+        QVERIFY(!view->frame().contains(target));
+        QTest::mouseClick(view, Qt::LeftButton, {}, target);
+        QVERIFY2(QLineF(view->frame().center(), target).length() < 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(view->frame().center().x()).arg(view->frame().center().y())));
+        // The wheel: a notch up makes it larger, a notch down smaller, around its centre.
+        const auto notch = [&](int delta) {
+            QWheelEvent wheel(QPointF(target), view->mapToGlobal(QPointF(target)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        };
+        const double before = view->frame().width();
+        notch(-120);
+        QVERIFY(view->frame().width() < before);
+        notch(120);
+        notch(120);
+        QVERIFY(view->frame().width() > before);
+        w.reject();
+    });
+}
+
+// Right after start-up the chosen picture is the earlier wallpaper itself: framing it would only
+// blow it up. A small picture is not offered either.
+void FramingWindowTest::onlyAPictureLargerThanTheWallpaperIsFramed() {
+    MainWindowFixture f;
+    f.useRealConverter();
+    writeTestPicture(f.file("korvimag.gif"), 112, 94);
+    f.startReady();
+    QVERIFY(f.session->isPictureChosen());
+    QVERIFY(!f.action("frameAction")->isEnabled());
+    QTemporaryDir pictures;
+    writeTestPicture(pictures.filePath("small.png"), 100, 80);
+    f.window->takeDroppedFile(pictures.filePath("small.png"));
+    QVERIFY(!f.action("frameAction")->isEnabled());
+    writeTestPicture(pictures.filePath("tall.png"), 60, 200);
+    f.window->takeDroppedFile(pictures.filePath("tall.png"));
+    QVERIFY(f.action("frameAction")->isEnabled());
+}
+
+void FramingWindowTest::theMainWindowSaysAFrameIsInForce() {
+    FramingFixture f(redCornerPicture);
+    QVERIFY(f.convert());
+    QVERIFY(!f.wallpaperSizeLabel()->text().contains("範囲指定"));
+    withFramingWindow(f, [&](FramingWindow& w) {
+        for (int i = 0; i < 10; ++i) QTest::keyClick(w.view(), Qt::Key_Minus);
+        QTest::keyClick(w.view(), Qt::Key_Return);
+    });
+    QVERIFY2(f.wallpaperSizeLabel()->text().startsWith("GIF ") && f.wallpaperSizeLabel()->text().endsWith(" KB・範囲指定"),
+             qPrintable(f.wallpaperSizeLabel()->text()));
+    // Until another picture is chosen.
+    writeTestPicture(f.pictures.filePath("other.png"), 300, 200);
+    f.window->takeDroppedFile(f.pictures.filePath("other.png"));
+    QVERIFY(f.wallpaperSizeLabel()->text().endsWith(" KB"));
 }
 
 QTEST_MAIN(FramingWindowTest)
