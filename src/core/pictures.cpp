@@ -50,8 +50,9 @@ bool hasUnrepresentableName(const QString& path) {
 bool isLargerThanWallpaper(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    if (!reader.canRead()) return true;  // a format only the converter reads
     QSize size = reader.size();
-    if (!size.isValid()) return true;
+    if (!size.isValid()) return false;  // damaged
     if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
     return size.width() > kWallpaperWidth || size.height() > kWallpaperHeight;
 }

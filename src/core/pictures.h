@@ -29,8 +29,8 @@ QString pathFromArgument(const QString& argument);
 bool hasUnrepresentableName(const QString& path);
 
 // Whether the picture at `path` is larger than the wallpaper either way, as far as its header
-// tells without decoding it. A picture whose header cannot be read here (the phone and web formats
-// the converter reads itself) counts as larger.
+// tells without decoding it. A picture of a format only the converter reads (the phone and web
+// formats) counts as larger; a damaged one does not.
 bool isLargerThanWallpaper(const QString& path);
 
 // The picture at `path`, upright, for a preview.

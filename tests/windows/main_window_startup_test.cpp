@@ -168,7 +168,8 @@ void MainWindowStartupTest::earlierWallpaper() {
     QCOMPARE(shown.isEmpty(), size.isEmpty());
     QVERIFY2(shown.isEmpty() || (shown.startsWith(size + " ") && shown.endsWith(" KB")), qPrintable(shown));
     QVERIFY(!f.window->centralWidget()->isAncestorOf(f.wallpaperSizeLabel()));
-    QCOMPARE(f.action("frameAction")->isEnabled(), title != kNotChosenMarker);  // framing needs a picture
+    // The earlier wallpaper is the picture to convert, but framing it would only blow it up.
+    QVERIFY(!f.action("frameAction")->isEnabled());
     QVERIFY(!f.window->selectAllArmed());
 }
 
