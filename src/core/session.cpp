@@ -104,7 +104,8 @@ Outcome Session::writeAccountFile() {
 }
 
 Session::AccountEdit Session::accountEdit() const {
-    return {mail_.senderAddress, mail_.smtpServer, account_.login, secrets_.password(), account_.security};
+    return {mail_.senderAddress, mail_.smtpServer, account_.login, secrets_.password(), account_.security,
+            account_.trustedKeys};
 }
 
 Outcome Session::applyAccountEdit(const AccountEdit& edit) {
@@ -120,9 +121,10 @@ Outcome Session::applyAccountEdit(const AccountEdit& edit) {
             details = written.failure().details;
         }
     }
-    if (edit.login != account_.login || edit.security != account_.security) {
+    if (edit.login != account_.login || edit.security != account_.security || edit.trustedKeys != account_.trustedKeys) {
         account_.login = edit.login;
         account_.security = edit.security;
+        account_.trustedKeys = edit.trustedKeys;
         if (const Outcome written = writeAccountFile(); !written) {
             failures << written.failure().reason;
             details = written.failure().details;
@@ -133,12 +135,16 @@ Outcome Session::applyAccountEdit(const AccountEdit& edit) {
     return {};
 }
 
-Outcome Session::trustCertificate(const ServerCertificate& certificate) {
+void Session::trust(QList<TrustedKey>& keys, const ServerCertificate& certificate) {
     const TrustedKey key{certificate.host, certificate.port, certificate.publicKeySha256};
     // One key per server and port: a newer decision replaces the older one.
-    account_.trustedKeys.removeIf(
+    keys.removeIf(
         [&](const TrustedKey& k) { return k.host.compare(key.host, Qt::CaseInsensitive) == 0 && k.port == key.port; });
-    account_.trustedKeys.append(key);
+    keys.append(key);
+}
+
+Outcome Session::trustCertificate(const ServerCertificate& certificate) {
+    trust(account_.trustedKeys, certificate);
     return writeAccountFile();
 }
 

@@ -100,16 +100,21 @@ public:
         QString login;
         QString password;
         ConnectionSecurity security = ConnectionSecurity::Auto;
+        // The servers' keys trusted; a connection test may add one, stored with the rest on OK.
+        QList<TrustedKey> trustedKeys;
     };
     AccountEdit accountEdit() const;
     // Stores the edits. korvimag.ini is written when the sender or the server changed (both are
-    // stored then), the account file when the login or the security changed, and the password
-    // goes to the secret store when it changed. Every value is kept even when a file cannot be
-    // written; the failure says which file and why.
+    // stored then), the account file when the login, the security or the trusted keys changed,
+    // and the password goes to the secret store when it changed. Every value is kept even when a
+    // file cannot be written; the failure says which file and why.
     Outcome applyAccountEdit(const AccountEdit& edit);
     // Trusts a server's key from now on, for that server name and port alone, and writes the
     // account file.
     Outcome trustCertificate(const ServerCertificate& certificate);
+    // The same trust added to a list of keys: one key per server and port, the newer decision
+    // replacing the older one.
+    static void trust(QList<TrustedKey>& keys, const ServerCertificate& certificate);
 
     // --- The picture ---
     // Nothing until a picture is chosen (or an earlier wallpaper found at start-up).

@@ -18,8 +18,7 @@ Result<OutgoingMail> Session::prepareMail() const {
 }
 
 MailAccount Session::mailAccount(const AccountEdit& edit) const {
-    return MailAccount{edit.smtpServer, edit.senderAddress, edit.login, edit.password, edit.security,
-                       account_.trustedKeys};
+    return MailAccount{edit.smtpServer, edit.senderAddress, edit.login, edit.password, edit.security, edit.trustedKeys};
 }
 
 std::unique_ptr<MailJob> Session::startSending(const OutgoingMail& mail) {

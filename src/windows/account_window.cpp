@@ -8,8 +8,11 @@
 #include "windows/prompts.h"
 #include "windows/window_common.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +27,27 @@ namespace {
 // In the order of ConnectionSecurity.
 const QStringList kSecurityChoices{QStringLiteral("自動 (STARTTLSがあれば使用)"), QStringLiteral("STARTTLS必須"),
                                    QStringLiteral("SSL/TLS"), QStringLiteral("なし")};
+
+// The security choice, as wide as the boxes above it. Closed, it shows the choice's name without
+// the explanation in parentheses when the whole does not fit; the list shows every choice whole.
+class ChoiceBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        if (fontMetrics().horizontalAdvance(option.currentText) > room.width()) {
+            const qsizetype explanation = option.currentText.indexOf(QStringLiteral(" ("));
+            if (explanation > 0) option.currentText = option.currentText.left(explanation);
+        }
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 QString stepName(TransferStep step) {
     switch (step) {
@@ -71,7 +95,7 @@ AccountWindow::AccountWindow(Session& session, Prompts& prompts, QWidget* mainWi
     setFont(programFont());
     // The client area; the frame is the window system's ordinary resizable one, and the controls
     // keep their places whatever size the user gives the window.
-    resize(twips(4995), twips(4650));
+    resize(twips(4995), twips(4695));
     buildControls();
     load();
 }
@@ -88,29 +112,30 @@ void AccountWindow::buildControls() {
     loginEdit_ = placeControl(new QLineEdit(this), "loginEdit", twipsRect(2040, 1200, 2655, 270));
     placeControl(new QLabel(QStringLiteral("パスワード"), this), "passwordCaption", twipsRect(120, 1680, 2055, 255));
     passwordEdit_ = placeControl(new QLineEdit(this), "passwordEdit", twipsRect(2040, 1680, 2655, 270));
-    passwordNote_ = placeControl(new QLabel(this), "passwordNote", twipsRect(2040, 1965, 2835, 660));
-    placeControl(new QLabel(QStringLiteral("接続の保護"), this), "securityCaption", twipsRect(120, 2700, 2055, 255));
-    securityChoice_ = placeControl(new QComboBox(this), "securityChoice", twipsRect(2040, 2700, 2655, 300));
-    securityWarning_ = placeControl(new QLabel(this), "securityWarning", twipsRect(2040, 3015, 2835, 660));
+    // The new fields follow the rows of the two the window always had, every 480 twips, in the
+    // same two columns; the notes sit under their field, across both columns.
+    passwordNote_ = placeControl(new QLabel(this), "passwordNote", twipsRect(120, 1965, 4755, 660));
+    placeControl(new QLabel(QStringLiteral("接続の保護"), this), "securityCaption", twipsRect(120, 2640, 2055, 255));
+    securityChoice_ = placeControl(new ChoiceBox(this), "securityChoice", twipsRect(2040, 2640, 2655, 300));
+    securityWarning_ = placeControl(new QLabel(this), "securityWarning", twipsRect(120, 2940, 4755, 645));
     testButton_ =
-        placeControl(new QPushButton(QStringLiteral("接続テスト"), this), "testButton", twipsRect(3240, 3720, 1455, 375));
-    okButton_ = placeControl(new QPushButton(QStringLiteral("OK"), this), "okButton", twipsRect(1890, 4200, 1215, 375));
+        placeControl(new QPushButton(QStringLiteral("接続テスト"), this), "testButton", twipsRect(3240, 3600, 1455, 375));
+    okButton_ = placeControl(new QPushButton(QStringLiteral("OK"), this), "okButton", twipsRect(1890, 4080, 1215, 375));
 
     passwordEdit_->setEchoMode(QLineEdit::Password);
     securityChoice_->addItems(kSecurityChoices);
-    // The choices are longer than the boxes above are wide: the drop-down, and the window with it,
-    // grow to show them whole.
-    if (securityChoice_->sizeHint().width() > securityChoice_->width()) {
-        securityChoice_->resize(securityChoice_->sizeHint().width(), securityChoice_->height());
-        resize(std::max(width(), securityChoice_->geometry().right() + twips(300)), height());
-    }
+    for (int i = 0; i < kSecurityChoices.size(); ++i) securityChoice_->setItemData(i, kSecurityChoices[i], Qt::ToolTipRole);
+    // The list, when open, shows every choice whole.
+    securityChoice_->view()->setMinimumWidth(securityChoice_->sizeHint().width());
     for (QLabel* note : {passwordNote_, securityWarning_}) {
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QPalette red = note->palette();
-        red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
-        note->setPalette(red);
     }
+    // Saying that no keyring answers is a note, not an error; sending a password in the clear is
+    // a warning.
+    QPalette red = securityWarning_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    securityWarning_->setPalette(red);
 
     // Addresses and server names of any length; a long stored value must not be cut short, or
     // OK would take the cut as a change. Line ends and control characters never get in.
@@ -149,6 +174,7 @@ void AccountWindow::buildControls() {
 void AccountWindow::load() {
     centreOnScreen(this, mainWindow_);
     const Session::AccountEdit stored = session_.accountEdit();
+    trustedKeys_ = stored.trustedKeys;
     senderEdit_->setText(stored.senderAddress);
     serverEdit_->setText(stored.smtpServer);
     loginEdit_->setText(stored.login);
@@ -165,15 +191,27 @@ void AccountWindow::load() {
 
 void AccountWindow::showPasswordNote() {
     const bool noStore = session_.secrets().state() == SecretStore::State::Unavailable;
-    passwordNote_->setText(noStore ? QStringLiteral("キーリングが使えないため、パスワードは保存せず、"
-                                                    "終了するまで覚えておきます。")
+    passwordNote_->setText(noStore ? wrappedAtPhrases(QStringLiteral("キーリングが使えないため、パスワードは保存せず、"
+                                                                     "終了するまで覚えておきます。"),
+                                                      passwordNote_->font(), passwordNote_->width())
                                    : QString());
 }
 
 void AccountWindow::showSecurityWarning() {
     const bool plain = securityChoice_->currentIndex() == static_cast<int>(ConnectionSecurity::None);
-    securityWarning_->setText(plain ? QStringLiteral("暗号化しません。ログインするとパスワードがそのまま送られます。")
+    securityWarning_->setText(plain ? wrappedAtPhrases(QStringLiteral("暗号化しません。ログインすると"
+                                                                      "パスワードがそのまま送られます。"),
+                                                       securityWarning_->font(), securityWarning_->width())
                                     : QString());
+}
+
+Session::AccountEdit AccountWindow::edited() const {
+    return Session::AccountEdit{senderEdit_->text(),
+                                serverEdit_->text(),
+                                loginEdit_->text(),
+                                passwordEdit_->text(),
+                                static_cast<ConnectionSecurity>(securityChoice_->currentIndex()),
+                                trustedKeys_};
 }
 
 bool AccountWindow::selectAllArmed() const {
@@ -181,9 +219,7 @@ bool AccountWindow::selectAllArmed() const {
 }
 
 void AccountWindow::onOkClicked() {
-    const Session::AccountEdit edit{senderEdit_->text(), serverEdit_->text(), loginEdit_->text(),
-                                    passwordEdit_->text(),
-                                    static_cast<ConnectionSecurity>(securityChoice_->currentIndex())};
+    const Session::AccountEdit edit = edited();
     // When a file cannot be written the user is told; the values stay in the session and go into
     // the file at the next write that succeeds.
     if (const Outcome stored = session_.applyAccountEdit(edit); !stored)
@@ -193,9 +229,7 @@ void AccountWindow::onOkClicked() {
 
 void AccountWindow::onTestClicked() {
     if (testing_) return;
-    const Session::AccountEdit edit{senderEdit_->text(), serverEdit_->text(), loginEdit_->text(),
-                                    passwordEdit_->text(),
-                                    static_cast<ConnectionSecurity>(securityChoice_->currentIndex())};
+    const Session::AccountEdit edit = edited();
     testButton_->setEnabled(false);
     testButton_->setText(QStringLiteral("テスト中…"));
     testing_ = session_.startConnectionTest(edit);
@@ -210,10 +244,9 @@ void AccountWindow::onTestClicked() {
         if (report.failure && report.failure->certificate &&
             prompts_.ask(this, certificateQuestion(*report.failure), QStringLiteral("信頼する"),
                          QStringLiteral("信頼しない"))) {
-            if (const Outcome trusted = session_.trustCertificate(*report.failure->certificate); !trusted)
-                prompts_.message(this, trusted.failure().reason, trusted.failure().details);
-            else
-                onTestClicked();  // once more, now with the key trusted
+            // Trusted with the window's other edits: kept by OK, dropped by any other closing.
+            Session::trust(trustedKeys_, *report.failure->certificate);
+            onTestClicked();  // once more, now with the key trusted
             return;
         }
         emit connectionTested();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -15,7 +17,6 @@ namespace korv {
 class MailJob;
 class Prompts;
 class SelectOnFocus;
-class Session;
 
 // The mail account window: the sender's address, the SMTP server, the login, its password and
 // how the connection is protected, with a test of the connection. OK keeps the edits (and writes
@@ -47,6 +48,7 @@ private:
     void load();
     void showPasswordNote();
     void showSecurityWarning();
+    Session::AccountEdit edited() const;
 
     Session& session_;
     Prompts& prompts_;
@@ -63,6 +65,7 @@ private:
     SelectOnFocus* selectOnFocus_ = nullptr;
     std::unique_ptr<MailJob> testing_;
     bool passwordTyped_ = false;
+    QList<TrustedKey> trustedKeys_;  // as stored, and those trusted during a connection test
     QPointer<QWidget> mainWindow_;
 };
 

@@ -5,10 +5,12 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStringList>
 #include <QWidget>
 
 #include <cmath>
@@ -48,6 +50,26 @@ QIcon programIcon() {
         return made;
     }();
     return icon;
+}
+
+QString wrappedAtPhrases(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    QStringList phrases;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'、' || text[i] == u'。' || i + 1 == text.size()) {
+            phrases << text.mid(start, i + 1 - start);
+            start = i + 1;
+        }
+    QString wrapped, line;
+    for (const QString& phrase : phrases) {
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + phrase) > width) {
+            wrapped += line + u'\n';
+            line.clear();
+        }
+        line += phrase;
+    }
+    return wrapped + line;
 }
 
 QPoint centredTopLeft(const QSize& screen, const QSize& outerWindow) {

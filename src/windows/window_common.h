@@ -45,6 +45,11 @@ void centreOnScreen(QWidget* window);
 // framed it yet, so its frame is taken to be as large as that of `framed`, a window already shown.
 void centreOnScreen(QWidget* window, const QWidget* framed);
 
+// Japanese is broken into lines between any two characters, which can split a word ("パス" and
+// "ワード"). This breaks `text` only after its phrases (at "、" and "。") so that each line fits
+// `width` in `font`; a phrase longer than the width is left to the label to wrap.
+QString wrappedAtPhrases(const QString& text, const QFont& font, int width);
+
 // Text boxes that select all of their text when they get the focus, however it comes: the Tab
 // key, a click, the program. One group per window: its boxes share a single armed flag that a
 // gain of focus sets and a loss of focus clears. A context menu or a visit to another program is

@@ -17,6 +17,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -40,9 +41,13 @@ struct MainWindowFixture {
     ~MainWindowFixture() {
         // A test that stops early may leave a window of its own open; it must not outlive the test.
         window.reset();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("accountWindow") || w->objectName() == QLatin1String("aboutWindow"))
-                delete w;
+        // Deleting one may delete others (its pop-ups are windows too): each is looked at only
+        // while it still lives.
+        QList<QPointer<QWidget>> left;
+        for (QWidget* w : QApplication::topLevelWidgets()) left << w;
+        for (const QPointer<QWidget>& w : left)
+            if (w && (w->objectName() == QLatin1String("accountWindow") || w->objectName() == QLatin1String("aboutWindow")))
+                delete w.data();
     }
 
     // Starts the window on a session working in `workingFolder` (the fixture's own by default).

@@ -79,11 +79,11 @@ void AccountWindowTest::layoutAndLoad() {
     const OpenAccountWindow w = openAccountWindow(f);
 
     QCOMPARE(w.window->windowTitle(), QStringLiteral("メールアカウント設定"));
-    // Grown to fit the login, the password and how the connection is protected.
-    QCOMPARE(w.window->height(), twips(4650));
-    QVERIFY(w.window->width() >= twips(4995));
-    QVERIFY(w.securityChoice()->width() >= w.securityChoice()->sizeHint().width());
-    QVERIFY(w.window->rect().contains(w.securityChoice()->geometry()));
+    // Taller for the login, the password and how the connection is protected; as wide as always,
+    // the new fields on the rows and columns of the two it always had, OK in the middle.
+    QCOMPARE(w.window->size(), QSize(twips(4995), twips(4695)));
+    QCOMPARE(w.securityChoice()->geometry(), twipsRect(2040, 2640, 2655, 300));
+    QCOMPARE(w.okButton()->geometry().center().x(), w.window->width() / 2);
     QCOMPARE(w.window->pos(), f.centred(w.window));
     QCOMPARE(w.window->windowIcon().cacheKey(), programIcon().cacheKey());
     // A window of its own: no parent, no owner, an ordinary resizable frame with every button.
@@ -108,9 +108,9 @@ void AccountWindowTest::layoutAndLoad() {
         {"loginEdit", twipsRect(2040, 1200, 2655, 270), QString()},
         {"passwordCaption", twipsRect(120, 1680, 2055, 255), QStringLiteral("パスワード")},
         {"passwordEdit", twipsRect(2040, 1680, 2655, 270), QString()},
-        {"securityCaption", twipsRect(120, 2700, 2055, 255), QStringLiteral("接続の保護")},
-        {"testButton", twipsRect(3240, 3720, 1455, 375), QStringLiteral("接続テスト")},
-        {"okButton", twipsRect(1890, 4200, 1215, 375), QStringLiteral("OK")},
+        {"securityCaption", twipsRect(120, 2640, 2055, 255), QStringLiteral("接続の保護")},
+        {"testButton", twipsRect(3240, 3600, 1455, 375), QStringLiteral("接続テスト")},
+        {"okButton", twipsRect(1890, 4080, 1215, 375), QStringLiteral("OK")},
     };
     for (const auto& c : controls) {
         auto* control = w.window->findChild<QWidget*>(QString::fromLatin1(c.name));
@@ -348,6 +348,14 @@ void AccountWindowTest::notesBesideThePasswordAndTheSecurity() {
     QTRY_VERIFY(f.session->secrets().state() == SecretStore::State::Unavailable);
     QVERIFY2(w.label("passwordNote")->text().contains(QStringLiteral("保存せず")),
              qPrintable(w.label("passwordNote")->text()));
+    // A calm note in the window's own colour, broken only between phrases; the warning for なし
+    // is red.
+    QCOMPARE(w.label("passwordNote")->palette().color(QPalette::WindowText),
+             w.window->palette().color(QPalette::WindowText));
+    for (const QString& line : w.label("passwordNote")->text().split('\n')) {
+        QVERIFY2(line.endsWith(QStringLiteral("、")) || line.endsWith(QStringLiteral("。")), qPrintable(line));
+        QVERIFY(w.label("passwordNote")->fontMetrics().horizontalAdvance(line) <= w.label("passwordNote")->width());
+    }
     QCOMPARE(w.label("securityWarning")->text(), QString());
     // Both notes fit their place whole.
     for (const char* note : {"passwordNote", "securityWarning"}) {
@@ -359,6 +367,7 @@ void AccountWindowTest::notesBesideThePasswordAndTheSecurity() {
     QVERIFY(w.label("securityWarning")->heightForWidth(w.label("securityWarning")->width()) <=
             w.label("securityWarning")->height());
     QVERIFY(w.label("securityWarning")->text().contains(QStringLiteral("パスワードがそのまま送られます")));
+    QCOMPARE(w.label("securityWarning")->palette().color(QPalette::WindowText), QColor(0xB0, 0x00, 0x00));
     w.securityChoice()->setCurrentIndex(2);
     QCOMPARE(w.label("securityWarning")->text(), QString());
     w.window->close();

@@ -72,6 +72,7 @@ private slots:
     void convertThenTransferStopsAtARefusal();
     void convertThenTransferSendsTheNewWallpaper();
     void theConnectionTestSaysWhatItFound();
+    void aKeyTrustedInTheConnectionTestIsStoredByOkOnly();
     void afterATransferTheFocusIsBackOnItsButton_data();
     void afterATransferTheFocusIsBackOnItsButton();
 };
@@ -338,6 +339,38 @@ void MainWindowTransferTest::theConnectionTestSaysWhatItFound() {
     QVERIFY2(f.prompts.messages[1].contains("「ログイン」で失敗しました") && f.prompts.messages[1].contains("535"),
              qPrintable(f.prompts.messages[1]));
     account->close();
+}
+
+// Trusting a server's key while testing the connection is an edit like the others: closing the
+// window without OK drops it, OK stores it.
+void MainWindowTransferTest::aKeyTrustedInTheConnectionTestIsStoredByOkOnly() {
+    TestCertificates certificates;
+    QVERIFY2(certificates.make(), qPrintable(certificates.error()));
+    const KeyPair own = certificates.selfSigned();
+    TransferFixture f({.startTlsCert = own.cert, .startTlsKey = own.key});
+    QVERIFY(f.startAll());
+    const QByteArray accountBefore = readBytes(f.file("korvimag-account.ini"));
+    for (const bool ok : {false, true}) {
+        auto* account = f.openWindow<AccountWindow>("accountAction", "accountWindow");
+        f.prompts.answers = {true};  // 信頼する
+        QSignalSpy tested(account, &AccountWindow::connectionTested);
+        QTest::mouseClick(account->findChild<QPushButton*>("testButton"), Qt::LeftButton);
+        QVERIFY(tested.wait(20'000));
+        QVERIFY2(f.prompts.messages.last().contains("成功しました"), qPrintable(f.prompts.messages.join("; ")));
+        QCOMPARE(readBytes(f.file("korvimag-account.ini")), accountBefore);  // nothing written yet
+        if (ok)
+            QTest::mouseClick(account->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        else
+            MainWindowFixture::closeByWindowSystem(account);
+        QTRY_VERIFY(f.window->isEnabled());
+        QCOMPARE(readBytes(f.file("korvimag-account.ini")).contains("TrustedKey=127.0.0.1:"), ok);
+        QCOMPARE(f.session->account().trustedKeys.size(), ok ? 1 : 0);
+    }
+    // The transfer now goes to that server without a question.
+    const qsizetype questions = f.prompts.questions.size();
+    f.transfer();
+    QCOMPARE(f.prompts.questions.size(), questions);
+    QCOMPARE(f.server.mails().size(), 1);
 }
 
 void MainWindowTransferTest::afterATransferTheFocusIsBackOnItsButton_data() {
