@@ -72,6 +72,7 @@ StartUp Session::startUp() {
     } else {
         account_ = parseAccountFile(account->value_or(QByteArray()));
     }
+    history_.load(folder_.addressHistoryFile());
     // Only a login needs a password: without one the secret store is never asked.
     if (!account_.login.isEmpty()) secrets_.load();
 

@@ -2,6 +2,7 @@
 
 #include "automation/registry.h"
 #include "base/result.h"
+#include "core/address_history.h"
 #include "core/converter.h"
 #include "core/converter_task.h"
 #include "core/mail_job.h"
@@ -86,6 +87,10 @@ public:
     const MailSettings& mailSettings() const { return mail_; }
     // The device's address follows the main window's box on every change.
     void setDeviceAddress(const QString& address) { mail_.deviceAddress = address; }
+    // The device addresses a wallpaper was sent to, most recent first (at most ten). A send that
+    // the server accepted adds its address.
+    const QStringList& sentAddresses() const { return history_.addresses(); }
+    void forgetSentAddress(const QString& address) { history_.forget(address); }
     const StoredChoices& choices() const { return choices_; }
     void setSettingsDialogChoice(SettingsDialogChoice choice) { choices_.settingsDialog = choice; }
     void setWallpaperKind(WallpaperKind kind) { choices_.wallpaperKind = kind; }
@@ -189,6 +194,7 @@ private:
     std::optional<ChosenPicture> picture_;
     std::optional<PictureFrame> frame_;
     std::optional<Wallpaper> lastWallpaper_;
+    AddressHistory history_;
     // Set when the file was there at start-up but could not be read whole: it is not rewritten.
     bool settingsUnread_ = false;
     bool accountUnread_ = false;

@@ -23,6 +23,11 @@ MailAccount Session::mailAccount(const AccountEdit& edit) const {
 
 std::unique_ptr<MailJob> Session::startSending(const OutgoingMail& mail) {
     auto job = std::make_unique<MailJob>(*mailModule_, MailJob::Kind::Send, mail, mailLimits_);
+    // Made before anyone else watches the job: the address is remembered before the window says
+    // the mail went.
+    QObject::connect(job.get(), &MailJob::sent, job.get(), [this, recipient = mail.recipient](const TransferResult& sent) {
+        if (sent) history_.add(recipient);
+    });
     startWithPassword(*job, [this] { return accountEdit(); });
     return job;
 }

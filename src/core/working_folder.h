@@ -36,6 +36,10 @@ public:
     QString settingsFile() const { return file(QStringLiteral("korvimag.ini")); }
     QString accountFile() const { return file(QStringLiteral("korvimag-account.ini")); }
     QString logFile() const { return file(QStringLiteral("korvimag.log")); }
+    // The device addresses a wallpaper was sent to.
+    QString addressHistoryFile() const { return file(QStringLiteral("korvimag-addresses.txt")); }
+    // A picture pasted from the clipboard or dropped as picture data, kept so it can be converted.
+    QString pastedPictureFile() const { return file(QStringLiteral("korvimag-pasted.png")); }
     QString wallpaperFile(WallpaperKind kind) const { return file(wallpaperName(kind)); }
 
     // "korvimag.gif" or "korvimag.jpg".

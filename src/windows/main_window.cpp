@@ -4,6 +4,7 @@
 
 #include "core/session.h"
 #include "windows/about_window.h"
+#include "windows/address_completer.h"
 #include "windows/busy_work.h"
 #include "windows/account_window.h"
 #include "windows/program_info.h"
@@ -224,6 +225,8 @@ void MainWindow::startUp() {
     if (found.earlierWallpaper) showWallpaper(*found.earlierWallpaper);
     showPicture();
     selectOnFocus_->disarm();
+    // The addresses sent to before, offered under the box.
+    addressCompleter_ = new AddressCompleter(addressEdit_, session_);
     convertButton_->setFocus();
     // A settings file that could not be read whole is said once the window is up.
     if (!found.problems.isEmpty())

@@ -18,6 +18,7 @@ class QRadioButton;
 
 namespace korv {
 
+class AddressCompleter;
 class BusyWork;
 class ConverterTask;
 class MailJob;
@@ -108,6 +109,7 @@ private:
     QAction* aboutAction_ = nullptr;
 
     SelectOnFocus* selectOnFocus_ = nullptr;
+    AddressCompleter* addressCompleter_ = nullptr;
     std::unique_ptr<MailJob> sending_;
     std::unique_ptr<ConverterTask> converting_;
     std::unique_ptr<BusyWork> busy_;

@@ -2,6 +2,7 @@
 // while the window stays alive.
 
 #include "core/session.h"
+#include "windows/address_completer.h"
 #include "windows/busy_work.h"
 #include "windows/certificate_question.h"
 #include "windows/main_window.h"
@@ -69,6 +70,7 @@ void MainWindow::sendAgain() {
 }
 
 void MainWindow::endTransfer() {
+    addressCompleter_->refresh();  // a send that went adds its address
     transferButton_->setEnabled(true);
     if (transferHadFocus_) transferButton_->setFocus();
     emit transferFinished();

@@ -11,6 +11,8 @@
 #include "windows/progress_window.h"
 #include "windows/prompts.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -73,6 +75,7 @@ private slots:
     void convertThenTransferSendsTheNewWallpaper();
     void theConnectionTestSaysWhatItFound();
     void aKeyTrustedInTheConnectionTestIsStoredByOkOnly();
+    void theAddressesSentToAreOfferedInTheBox();
     void afterATransferTheFocusIsBackOnItsButton_data();
     void afterATransferTheFocusIsBackOnItsButton();
 };
@@ -371,6 +374,57 @@ void MainWindowTransferTest::aKeyTrustedInTheConnectionTestIsStoredByOkOnly() {
     f.transfer();
     QCOMPARE(f.prompts.questions.size(), questions);
     QCOMPARE(f.server.mails().size(), 1);
+}
+
+// A family's devices: the address box remembers where wallpapers went, and offers them.
+void MainWindowTransferTest::theAddressesSentToAreOfferedInTheBox() {
+    {
+        // A refused send is not remembered.
+        TransferFixture refusing({.refusalLines = 1});
+        QVERIFY(refusing.startAll());
+        refusing.transfer();
+        QCOMPARE(refusing.prompts.messages.size(), 1);
+        QVERIFY(refusing.session->sentAddresses().isEmpty());
+        QVERIFY(!QFile::exists(refusing.file("korvimag-addresses.txt")));
+    }
+    TransferFixture f;
+    QVERIFY(f.startAll());
+    for (const char* address : {"papa@example.jp", "mama@example.jp"}) {
+        f.addressEdit()->setText(address);
+        f.transfer();
+    }
+    QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("; ")));
+    QCOMPARE(f.session->sentAddresses(), (QStringList{"mama@example.jp", "papa@example.jp"}));
+    QCOMPARE(readBytes(f.file("korvimag-addresses.txt")), QByteArray("mama@example.jp\npapa@example.jp\n"));
+    QVERIFY(!f.settingsBytes().contains("papa"));  // korvimag.ini keeps its six lines as they were
+
+    auto* completer = f.addressEdit()->completer();
+    QVERIFY(completer);
+    QAbstractItemView* popup = completer->popup();
+    f.addressEdit()->setFocus();
+    f.addressEdit()->clear();
+    // The Down arrow shows them all, most recent first.
+    QTest::keyClick(f.addressEdit(), Qt::Key_Down);
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(completer->completionCount(), 2);
+    QCOMPARE(completer->completionModel()->index(0, 0).data().toString(), QStringLiteral("mama@example.jp"));
+    // Delete on a highlighted one forgets it, in the file too.
+    QTest::keyClick(popup, Qt::Key_Down);
+    QCOMPARE(popup->currentIndex().data().toString(), QStringLiteral("mama@example.jp"));
+    QTest::keyClick(popup, Qt::Key_Delete);
+    QCOMPARE(f.session->sentAddresses(), QStringList{"papa@example.jp"});
+    QCOMPARE(readBytes(f.file("korvimag-addresses.txt")), QByteArray("papa@example.jp\n"));
+    QCOMPARE(f.addressEdit()->text(), QString());  // the box holds what it held, not the one forgotten
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY(!popup->isVisible());
+    // Typing shows those that begin so; Enter takes the highlighted one.
+    QTRY_VERIFY(f.addressEdit()->hasFocus());
+    QTest::keyClicks(f.addressEdit(), "pa");
+    QTRY_VERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCOMPARE(f.addressEdit()->text(), QStringLiteral("papa@example.jp"));
+    QCOMPARE(f.session->mailSettings().deviceAddress, QStringLiteral("papa@example.jp"));
 }
 
 void MainWindowTransferTest::afterATransferTheFocusIsBackOnItsButton_data() {
