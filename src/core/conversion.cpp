@@ -113,7 +113,9 @@ Result<Session::ConversionPlan> Session::planConversion() const {
     plan.logFile = folder_.logFile();
     plan.wallpaper = folder_.wallpaperFile(plan.kind);
     const QString extension = WorkingFolder::wallpaperExtension(plan.kind);
-    const QString stem = pictureStem(picture_->title);  // the name the component gives its output
+    // The component names its output after the picture file's own name. That is the name shown,
+    // but for picture data kept under a name of the program's own ("貼り付けた画像").
+    const QString stem = pictureStem(QFileInfo(picture_->path).fileName());
 
     // The component writes its output into the working folder under the picture's own name.
     // When something other than the wallpaper already bears that name (the user's photo.gif lying

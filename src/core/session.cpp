@@ -7,6 +7,7 @@
 #include "core/mail_module.h"
 #include "core/pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,6 +158,22 @@ void Session::choosePicture(const QString& path, const QString& title) {
     // A frame belongs to its picture; choosing the same one again keeps it.
     if (!picture_ || path != picture_->path) frame_.reset();
     picture_ = ChosenPicture{path, title};
+}
+
+Outcome Session::choosePictureData(const QImage& image, const QString& title) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    // Quick to write: the file only lives until it has been converted.
+    if (image.isNull() || !image.save(&buffer, "PNG", 80))
+        return fail(QStringLiteral("画像を読み取れませんでした。別の形でコピーしてから、もう一度お試しください。"));
+    const QString path = folder_.pastedPictureFile();
+    if (const Outcome written = replaceFile(path, png); !written)
+        return notSaved(QStringLiteral("画像ファイル"), path, written.failure());
+    // Another picture, even though it is kept under the same name: the earlier frame goes.
+    frame_.reset();
+    picture_ = ChosenPicture{path, title};
+    return {};
 }
 
 void Session::chooseDroppedFile(const QString& path) {

@@ -131,6 +131,10 @@ public:
     void choosePicture(const QString& path, const QString& title);
     // A dropped file: the name is the part after the last "/", trimmed of spaces.
     void chooseDroppedFile(const QString& path);
+    // Picture data (pasted from the clipboard, or dragged out of a browser): kept as a PNG of the
+    // program's own in the working folder and chosen under `title`. The failure says why it could
+    // not be kept.
+    Outcome choosePictureData(const QImage& image, const QString& title);
 
     // The part of the picture the user framed (and how they turned it); nothing for today's
     // centre. Kept until another picture is chosen.

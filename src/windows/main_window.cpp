@@ -193,6 +193,10 @@ void MainWindow::buildMenus() {
     fileMenu->setFont(programFont());
     openAction_ = fileMenu->addAction(QStringLiteral("画像ファイルを開く(&O)"), this, &MainWindow::onOpenTriggered);
     openAction_->setObjectName(QStringLiteral("openAction"));
+    // Ctrl+V takes a picture while the focus is anywhere but in a text box, which pastes text.
+    pasteAction_ = fileMenu->addAction(QStringLiteral("クリップボードから貼り付け(&V)"), this, &MainWindow::onPasteTriggered);
+    pasteAction_->setObjectName(QStringLiteral("pasteAction"));
+    pasteAction_->setShortcut(QKeySequence::Paste);
     frameAction_ = fileMenu->addAction(QStringLiteral("画像の範囲を選択(&R)..."), this, &MainWindow::onFrameTriggered);
     frameAction_->setObjectName(QStringLiteral("frameAction"));
     frameAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));

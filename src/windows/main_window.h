@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QImage;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,7 @@ public:
 
     // What the user can do, as the menus and buttons do it.
     void onOpenTriggered();                // ファイル → 画像ファイルを開く, or a click on the picture's name
+    void onPasteTriggered();               // ファイル → クリップボードから貼り付け, or Ctrl+V
     void onFrameTriggered();               // ファイル → 画像の範囲を選択, or a double click on the preview
     void onConvertClicked();               // 変換実行: the conversion
     void onTransferClicked();              // Korvelinに転送: the transfer
@@ -47,6 +49,8 @@ public:
     void onExitTriggered();                // ファイル → 終了
     // A file dropped on the window or one of its drop targets becomes the picture to convert.
     void takeDroppedFile(const QString& path);
+    // Picture data dropped (dragged out of a browser): kept and taken up the same way.
+    void takeDroppedData(const QImage& image);
     // A picture named when the program was started: chosen and converted, as a drop and a click
     // on 変換実行 would.
     void openPictureAtStart(const QString& path);
@@ -102,6 +106,7 @@ private:
     QRadioButton* jpegOption_ = nullptr;
     QLabel* sentNotice_ = nullptr;
     QAction* openAction_ = nullptr;
+    QAction* pasteAction_ = nullptr;
     QAction* frameAction_ = nullptr;
     QAction* convertAndTransferAction_ = nullptr;
     QAction* exitAction_ = nullptr;

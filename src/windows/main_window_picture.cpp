@@ -7,8 +7,12 @@
 #include "windows/open_filter.h"
 #include "windows/prompts.h"
 
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -18,14 +22,27 @@
 namespace korv {
 namespace {
 
-// The first file of a drop, when the drop carries local files; empty otherwise (text, a picture
-// dragged out of a browser, a remote address).
-QString firstDroppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls()) return QString();
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || !urls.constFirst().isLocalFile()) return QString();
-    return urls.constFirst().toLocalFile();
+// What a drop or the clipboard offers as a picture: the first of its files when that is a file on
+// this computer, else picture data (a browser's "copy image", a screenshot), else an address on the
+// web, which the program never fetches. Text alone is none of these.
+struct OfferedPicture {
+    enum class Kind { None, File, Data, Remote } kind = Kind::None;
+    QString file;
+    QImage image;
+};
+
+OfferedPicture offeredPicture(const QMimeData* data) {
+    if (!data) return {};
+    const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
+    if (!urls.isEmpty() && urls.constFirst().isLocalFile()) return {OfferedPicture::Kind::File, urls.constFirst().toLocalFile(), {}};
+    if (data->hasImage()) return {OfferedPicture::Kind::Data, {}, qvariant_cast<QImage>(data->imageData())};
+    if (!urls.isEmpty() && !urls.constFirst().scheme().isEmpty()) return {OfferedPicture::Kind::Remote, {}, {}};
+    return {};
 }
+
+const QString kOnlyPicturesHere =
+    QStringLiteral("インターネット上の画像は使えません。このプログラムは画像をダウンロードしないため、"
+                   "画像をこのコンピューターに保存してから、そのファイルを選んでください。");
 
 }  // namespace
 
@@ -59,6 +76,43 @@ void MainWindow::takeDroppedFile(const QString& path) {
     convertButton_->setFocus();
 }
 
+void MainWindow::onPasteTriggered() {
+    if (isConverting() || isSending()) return;
+    const OfferedPicture offered = offeredPicture(QGuiApplication::clipboard()->mimeData());
+    switch (offered.kind) {
+        case OfferedPicture::Kind::None:
+            prompts_.message(this, QStringLiteral("クリップボードに画像がありません。画像か画像ファイルをコピーしてから、"
+                                                  "もう一度お試しください。"));
+            return;
+        case OfferedPicture::Kind::Remote:
+            prompts_.message(this, kOnlyPicturesHere);
+            return;
+        case OfferedPicture::Kind::File:
+            session_.choosePicture(offered.file, QFileInfo(offered.file).fileName());
+            break;
+        case OfferedPicture::Kind::Data:
+            if (const Outcome kept = session_.choosePictureData(offered.image, QStringLiteral("貼り付けた画像")); !kept) {
+                prompts_.message(this, kept.failure().reason, kept.failure().details);
+                return;
+            }
+            break;
+    }
+    // As a picture confirmed in the open dialog: shown, then converted at once.
+    showPicture();
+    convertButton_->setFocus();
+    onConvertClicked();
+}
+
+void MainWindow::takeDroppedData(const QImage& image) {
+    if (const Outcome kept = session_.choosePictureData(image, QStringLiteral("ドロップした画像")); !kept) {
+        prompts_.message(this, kept.failure().reason, kept.failure().details);
+        return;
+    }
+    showPicture();
+    show();
+    convertButton_->setFocus();
+}
+
 void MainWindow::openPictureAtStart(const QString& path) {
     takeDroppedFile(path);
     onConvertClicked();
@@ -75,7 +129,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragMove: {
             // Every drop target answers for itself, so the address box never takes dragged text.
             auto* drag = static_cast<QDropEvent*>(event);
-            if (!firstDroppedFile(drag->mimeData()).isEmpty()) {
+            if (offeredPicture(drag->mimeData()).kind != OfferedPicture::Kind::None) {
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();
             } else {
@@ -87,15 +141,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const QString path = firstDroppedFile(drop->mimeData());
-            if (path.isEmpty()) {
+            const OfferedPicture offered = offeredPicture(drop->mimeData());
+            if (offered.kind == OfferedPicture::Kind::None) {
                 drop->ignore();
                 return true;
             }
             // Only the path is read; the dropped file itself is never moved or changed.
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            takeDroppedFile(path);
+            if (offered.kind == OfferedPicture::Kind::File)
+                takeDroppedFile(offered.file);
+            else if (offered.kind == OfferedPicture::Kind::Data)
+                takeDroppedData(offered.image);
+            else
+                prompts_.message(this, kOnlyPicturesHere);
             return true;
         }
         case QEvent::MouseButtonRelease:

@@ -6,8 +6,11 @@
 #include "windows/open_filter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -63,6 +66,10 @@ private slots:
     void droppedPathsBecomeTitles();
     void dropsWithoutLocalFilesChangeNothing_data();
     void dropsWithoutLocalFilesChangeNothing();
+    void aDropOfPictureDataIsTakenLikeAFile();
+    void pasteTakesAPicture_data();
+    void pasteTakesAPicture();
+    void ctrlVPastesTextInTheBoxAndAPictureElsewhere();
     void dropOnTheAddressBoxOrAnOptionKeepsThem();
     void openDialogIsSetUpAlike();
     void filterFindsWhatItNames();
@@ -143,31 +150,136 @@ void MainWindowChooseTest::droppedPathsBecomeTitles() {
 
 void MainWindowChooseTest::dropsWithoutLocalFilesChangeNothing_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("text") << "text";
-    QTest::newRow("a picture from a browser") << "image";
-    QTest::newRow("a remote address") << "remote";
-    QTest::newRow("a remote address before a file") << "mixed";
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("text") << "text" << false;
+    QTest::newRow("a remote address") << "remote" << true;
+    QTest::newRow("a remote address before a file") << "mixed" << true;
 }
 
+// Text is never taken; an address on the web is, to say that the program never downloads.
 void MainWindowChooseTest::dropsWithoutLocalFilesChangeNothing() {
     QFETCH(QString, kind);
+    QFETCH(bool, accepted);
     MainWindowFixture f;
     f.startShown();
     f.addressEdit()->setText("k@x");
     auto data = std::make_unique<QMimeData>();
     if (kind == "text") data->setText("/pictures/photo.jpg");
-    if (kind == "image") data->setImageData(QImage(8, 8, QImage::Format_RGB32));
     if (kind == "remote") data->setUrls({QUrl("https://example.com/photo.jpg")});
     if (kind == "mixed") data->setUrls({QUrl("https://example.com/photo.jpg"), QUrl::fromLocalFile("/tmp/a.jpg")});
 
     for (QWidget* target :
          {static_cast<QWidget*>(f.addressEdit()), f.window->centralWidget(), static_cast<QWidget*>(f.previewLabel())}) {
         const DropOutcome outcome = dragAndDrop(target, data.get());
-        QVERIFY(!outcome.enterAccepted);
-        QVERIFY(!outcome.dropAccepted);
+        QCOMPARE(outcome.enterAccepted, accepted);
+        QCOMPARE(outcome.dropAccepted, accepted);
     }
     QCOMPARE(f.session->pictureTitle(), kNotChosenMarker);
     QCOMPARE(f.addressEdit()->text(), QStringLiteral("k@x"));
+    QCOMPARE(f.prompts.messages.size(), accepted ? 3 : 0);
+    for (const QString& message : f.prompts.messages)
+        QVERIFY2(message.startsWith(QStringLiteral("インターネット上の画像は使えません。")), qPrintable(message));
+}
+
+// A picture dragged out of a browser as picture data is taken like a dropped file: chosen, kept in
+// the working folder, not converted until 変換実行.
+void MainWindowChooseTest::aDropOfPictureDataIsTakenLikeAFile() {
+    MainWindowFixture f;
+    RecordingConverterRegistration converter(f.registry);
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(220, 20, 20));
+    auto data = std::make_unique<QMimeData>();
+    data->setImageData(picture);
+    QVERIFY(data->hasFormat("application/x-qt-image"));
+    const DropOutcome outcome = dragAndDrop(f.previewLabel(), data.get());
+    QVERIFY(outcome.enterAccepted && outcome.dropAccepted);
+    QCOMPARE(f.session->pictureTitle(), QStringLiteral("ドロップした画像"));
+    QCOMPARE(f.pictureNameLabel()->text(), QStringLiteral("ドロップした画像"));
+    QCOMPARE(QImage(f.session->picture()->path).size(), QSize(300, 200));
+    QVERIFY(f.session->picture()->path.startsWith(f.folder.path() + "/"));
+    QCOMPARE(converter.log.created, 0);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.convertButton()));
+    QVERIFY(f.convert());
+    QCOMPARE(converter.log.convertedPath, f.session->picture()->path);
+    QVERIFY(QFile::exists(f.file("korvimag.gif")));
+}
+
+void MainWindowChooseTest::pasteTakesAPicture_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("picture data (a screenshot, a browser's copy image)") << "data";
+    QTest::newRow("a copied file") << "file";
+    QTest::newRow("text") << "text";
+    QTest::newRow("an address on the web") << "remote";
+}
+
+// ﾌｧｲﾙ → クリップボードから貼り付け, with the real clipboard: a picture becomes the wallpaper at
+// once, as a picture chosen in the open dialog does.
+void MainWindowChooseTest::pasteTakesAPicture() {
+    QFETCH(QString, what);
+    MainWindowFixture f;
+    RecordingConverterRegistration converter(f.registry);
+    f.startShown();
+    f.addressEdit()->setText("k@x");
+    QTemporaryDir elsewhere;
+    const QString copied = elsewhere.filePath("夏の海.png");
+    writeTestPicture(copied, 300, 200);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (what == "data") {
+        clipboard->setImage(QImage(copied));
+    } else if (what == "file") {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(copied)});
+        clipboard->setMimeData(data);
+    } else if (what == "text") {
+        clipboard->setText(QStringLiteral("壁紙にしたい写真"));
+    } else {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl("https://example.com/photo.jpg")});
+        clipboard->setMimeData(data);
+    }
+    if (what == "data" || what == "file")
+        QVERIFY(f.converting([&] { f.action("pasteAction")->trigger(); }));
+    else
+        f.action("pasteAction")->trigger();  // nothing to convert
+
+    if (what == "data" || what == "file") {
+        QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("; ")));
+        QCOMPARE(f.session->pictureTitle(), what == "data" ? QStringLiteral("貼り付けた画像") : QStringLiteral("夏の海.png"));
+        QCOMPARE(converter.log.created, 1);
+        QCOMPARE(f.previewLabel()->size(), QSize(112, 94));
+        if (what == "data") QCOMPARE(QImage(f.session->picture()->path).size(), QSize(300, 200));
+    } else {
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY2(f.prompts.messages[0].startsWith(what == "text" ? QStringLiteral("クリップボードに画像がありません。")
+                                                                 : QStringLiteral("インターネット上の画像は使えません。")),
+                 qPrintable(f.prompts.messages[0]));
+        QCOMPARE(converter.log.created, 0);
+        QCOMPARE(f.session->pictureTitle(), kNotChosenMarker);
+    }
+}
+
+// Ctrl+V takes a picture wherever the focus is, except in a text box, where it pastes text.
+void MainWindowChooseTest::ctrlVPastesTextInTheBoxAndAPictureElsewhere() {
+    MainWindowFixture f;
+    RecordingConverterRegistration converter(f.registry);
+    f.startShown();
+    f.addressEdit()->setText("k@");
+    QGuiApplication::clipboard()->setText(QStringLiteral("example.jp"));
+    f.addressEdit()->setFocus();
+    f.addressEdit()->end(false);
+    QTest::keyClick(f.addressEdit(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.addressEdit()->text(), QStringLiteral("k@example.jp"));
+    QVERIFY(f.prompts.messages.isEmpty());
+
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(picture);
+    f.convertButton()->setFocus();
+    QVERIFY(f.converting([&] { QTest::keyClick(f.convertButton(), Qt::Key_V, Qt::ControlModifier); }));
+    QCOMPARE(f.session->pictureTitle(), QStringLiteral("貼り付けた画像"));
+    QCOMPARE(converter.log.created, 1);
 }
 
 void MainWindowChooseTest::dropOnTheAddressBoxOrAnOptionKeepsThem() {

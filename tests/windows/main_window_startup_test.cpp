@@ -105,13 +105,15 @@ void MainWindowStartupTest::layoutMatchesTheDesign() {
     QCOMPARE(top[2]->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"));
     QCOMPARE(top[2]->objectName(), QStringLiteral("aboutAction"));
     const QList<QAction*> file = top[0]->menu()->actions();
-    QCOMPARE(file.size(), 5);
+    QCOMPARE(file.size(), 6);
     QCOMPARE(file[0]->text(), QStringLiteral("画像ファイルを開く(&O)"));
-    QCOMPARE(file[1]->text(), QStringLiteral("画像の範囲を選択(&R)..."));
-    QCOMPARE(file[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
-    QCOMPARE(file[2]->text(), QStringLiteral("変換実行→Korvelin転送(&T)"));
-    QVERIFY(file[3]->isSeparator());
-    QCOMPARE(file[4]->text(), QStringLiteral("終了(&X)"));
+    QCOMPARE(file[1]->text(), QStringLiteral("クリップボードから貼り付け(&V)"));
+    QCOMPARE(file[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+    QCOMPARE(file[2]->text(), QStringLiteral("画像の範囲を選択(&R)..."));
+    QCOMPARE(file[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    QCOMPARE(file[3]->text(), QStringLiteral("変換実行→Korvelin転送(&T)"));
+    QVERIFY(file[4]->isSeparator());
+    QCOMPARE(file[5]->text(), QStringLiteral("終了(&X)"));
     QVERIFY(!f.window->windowIcon().isNull());
 }
 
