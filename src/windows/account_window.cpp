@@ -103,19 +103,23 @@ AccountWindow::AccountWindow(Session& session, Prompts& prompts, QWidget* mainWi
 AccountWindow::~AccountWindow() = default;
 
 void AccountWindow::buildControls() {
-    placeControl(new QLabel(QStringLiteral("Formのメールアドレス"), this), "senderCaption",
-                 twipsRect(120, 240, 2055, 255));
+    auto* senderCaption = placeControl(new QLabel(QStringLiteral("Formのメールアドレス"), this), "senderCaption",
+                                       twipsRect(120, 240, 2055, 255));
     senderEdit_ = placeControl(new QLineEdit(this), "senderEdit", twipsRect(2040, 240, 2655, 270));
-    placeControl(new QLabel(QStringLiteral("SMTPサーバ名"), this), "serverCaption", twipsRect(120, 720, 2055, 255));
+    auto* serverCaption =
+        placeControl(new QLabel(QStringLiteral("SMTPサーバ名"), this), "serverCaption", twipsRect(120, 720, 2055, 255));
     serverEdit_ = placeControl(new QLineEdit(this), "serverEdit", twipsRect(2040, 720, 2655, 270));
-    placeControl(new QLabel(QStringLiteral("ユーザー名"), this), "loginCaption", twipsRect(120, 1200, 2055, 255));
+    auto* loginCaption =
+        placeControl(new QLabel(QStringLiteral("ユーザー名"), this), "loginCaption", twipsRect(120, 1200, 2055, 255));
     loginEdit_ = placeControl(new QLineEdit(this), "loginEdit", twipsRect(2040, 1200, 2655, 270));
-    placeControl(new QLabel(QStringLiteral("パスワード"), this), "passwordCaption", twipsRect(120, 1680, 2055, 255));
+    auto* passwordCaption =
+        placeControl(new QLabel(QStringLiteral("パスワード"), this), "passwordCaption", twipsRect(120, 1680, 2055, 255));
     passwordEdit_ = placeControl(new QLineEdit(this), "passwordEdit", twipsRect(2040, 1680, 2655, 270));
     // The new fields follow the rows of the two the window always had, every 480 twips, in the
     // same two columns; the notes sit under their field, across both columns.
     passwordNote_ = placeControl(new QLabel(this), "passwordNote", twipsRect(120, 1965, 4755, 660));
-    placeControl(new QLabel(QStringLiteral("接続の保護"), this), "securityCaption", twipsRect(120, 2640, 2055, 255));
+    auto* securityCaption =
+        placeControl(new QLabel(QStringLiteral("接続の保護"), this), "securityCaption", twipsRect(120, 2640, 2055, 255));
     securityChoice_ = placeControl(new ChoiceBox(this), "securityChoice", twipsRect(2040, 2640, 2655, 300));
     securityWarning_ = placeControl(new QLabel(this), "securityWarning", twipsRect(120, 2940, 4755, 645));
     testButton_ =
@@ -123,6 +127,15 @@ void AccountWindow::buildControls() {
     okButton_ = placeControl(new QPushButton(QStringLiteral("OK"), this), "okButton", twipsRect(1890, 4080, 1215, 375));
 
     passwordEdit_->setEchoMode(QLineEdit::Password);
+    // A screen reader reads each box by its caption, and the notes under them with them.
+    const std::pair<QLabel*, QWidget*> buddies[] = {{senderCaption, senderEdit_}, {serverCaption, serverEdit_},
+                                                    {loginCaption, loginEdit_}, {passwordCaption, passwordEdit_},
+                                                    {securityCaption, securityChoice_}};
+    for (const auto& [caption, box] : buddies) {
+        caption->setBuddy(box);
+        box->setAccessibleName(caption->text());
+    }
+    testButton_->setAccessibleDescription(QStringLiteral("入力した設定でSMTPサーバーに接続してみます。メールは送りません。"));
     securityChoice_->addItems(kSecurityChoices);
     for (int i = 0; i < kSecurityChoices.size(); ++i) securityChoice_->setItemData(i, kSecurityChoices[i], Qt::ToolTipRole);
     // The list, when open, shows every choice whole.
@@ -195,6 +208,7 @@ void AccountWindow::showPasswordNote() {
                                                                      "終了するまで覚えておきます。"),
                                                       passwordNote_->font(), passwordNote_->width())
                                    : QString());
+    passwordEdit_->setAccessibleDescription(passwordNote_->text().remove(u'\n'));
 }
 
 void AccountWindow::showSecurityWarning() {
@@ -203,6 +217,7 @@ void AccountWindow::showSecurityWarning() {
                                                                       "パスワードがそのまま送られます。"),
                                                        securityWarning_->font(), securityWarning_->width())
                                     : QString());
+    securityChoice_->setAccessibleDescription(securityWarning_->text().remove(u'\n'));
 }
 
 Session::AccountEdit AccountWindow::edited() const {

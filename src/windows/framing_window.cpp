@@ -6,6 +6,7 @@
 #include "windows/prompts.h"
 #include "windows/window_common.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -257,11 +258,24 @@ FramingWindow::FramingWindow(Session& session, Prompts& prompts, const QImage& p
     for (QPushButton* b : {turnLeftButton_, turnRightButton_, centreButton_, autoButton_, cancelButton_})
         b->setAutoDefault(false);
 
+    auto* resultCaption = new QLabel(QStringLiteral("壁紙 (実際の大きさ)"), this);
+    auto* doubleResultCaption = new QLabel(QStringLiteral("2 倍"), this);
+    // What a screen reader says: the picture and where the frame is, what the turn buttons do.
+    view_->setAccessibleName(QStringLiteral("画像と範囲の枠"));
+    resultCaption->setBuddy(resultLabel_);
+    resultLabel_->setAccessibleName(resultCaption->text());
+    doubleResultCaption->setBuddy(doubleResultLabel_);
+    doubleResultLabel_->setAccessibleName(QStringLiteral("壁紙 (2 倍)"));
+    turnLeftButton_->setAccessibleName(QStringLiteral("左に 90° 回転"));
+    turnRightButton_->setAccessibleName(QStringLiteral("右に 90° 回転"));
+    centreButton_->setAccessibleDescription(QStringLiteral("枠を画像の中央に、いちばん大きく置きます。"));
+    autoButton_->setAccessibleDescription(QStringLiteral("枠を画像の見どころに置きます。"));
+
     auto* side = new QVBoxLayout;
-    side->addWidget(new QLabel(QStringLiteral("壁紙 (実際の大きさ)"), this));
+    side->addWidget(resultCaption);
     side->addWidget(resultLabel_);
     side->addSpacing(6);
-    side->addWidget(new QLabel(QStringLiteral("2 倍"), this));
+    side->addWidget(doubleResultCaption);
     side->addWidget(doubleResultLabel_);
     side->addStretch();
     for (const auto& [first, second] : {std::pair{turnLeftButton_, turnRightButton_}, std::pair{centreButton_, autoButton_},
@@ -333,6 +347,20 @@ void FramingWindow::showResult(const QRectF& frame) {
     resultLabel_->setPixmap(QPixmap::fromImage(result));
     // Twice the size, pixel for pixel: how the small picture really looks, magnified.
     doubleResultLabel_->setPixmap(QPixmap::fromImage(result.scaled(result.size() * 2)));
+    announceFrame();
+}
+
+void FramingWindow::announceFrame() {
+    const PictureFrame chosen = chosenFrame();
+    const auto percent = [](double fraction) { return qRound(fraction * 100); };
+    QString state = QStringLiteral("枠は左から %1%、上から %2%、幅 %3%")
+                        .arg(percent(chosen.region.left()))
+                        .arg(percent(chosen.region.top()))
+                        .arg(percent(chosen.region.width()));
+    if (turn_ != 0) state += QStringLiteral("、画像は右に %1° 回転").arg(turn_);
+    view_->setAccessibleDescription(state + QStringLiteral("。"));
+    QAccessibleEvent changed(view_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void FramingWindow::keyPressEvent(QKeyEvent* event) {

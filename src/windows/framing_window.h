@@ -98,6 +98,7 @@ protected:
 private:
     void showTurned();
     void showResult(const QRectF& frame);
+    void announceFrame();
     void onAutoClicked();
     void setFrameFraction(const QRectF& fraction);
 

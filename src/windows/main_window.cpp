@@ -141,6 +141,23 @@ void MainWindow::buildControls() {
 
     previewLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    // What a screen reader says. Each caption is its box's buddy, so the box is read by it; the
+    // rest say what they are for where their text alone would not.
+    addressCaption->setBuddy(addressEdit_);
+    addressEdit_->setAccessibleName(addressCaption->text());
+    addressEdit_->setAccessibleDescription(QStringLiteral("壁紙を送る先の、Korvelinのメールアドレスです。"));
+    pictureCaption->setBuddy(pictureNameLabel_);
+    pictureNameLabel_->setAccessibleName(pictureCaption->text());
+    previewCaption->setBuddy(previewLabel_);
+    previewLabel_->setAccessibleName(previewCaption->text());
+    convertButton_->setAccessibleName(QStringLiteral("変換実行 (画像確認のみ)"));
+    convertButton_->setAccessibleDescription(QStringLiteral("選んだ画像を壁紙に変換して表示します。送信はしません。"));
+    transferButton_->setAccessibleDescription(QStringLiteral("壁紙をKorvelinにメールで送ります。"));
+    settingsDialogCheck_->setAccessibleName(settingsDialogCheck_->text());
+    gifOption_->setAccessibleName(gifOption_->text());
+    jpegOption_->setAccessibleName(jpegOption_->text());
+    sentNotice_->setAccessibleName(sentNotice_->text());
+
     // The wallpaper's kind and size, under the client area so that nothing the window always had
     // moves: devices limit the size of the mail they take.
     wallpaperSizeLabel_ = new QLabel(this);
@@ -148,6 +165,7 @@ void MainWindow::buildControls() {
     wallpaperSizeLabel_->setFont(programFont());
     // As tall empty as with its text, so that the window does not grow at the first conversion.
     wallpaperSizeLabel_->setMinimumHeight(wallpaperSizeLabel_->fontMetrics().height() + 2);
+    wallpaperSizeLabel_->setAccessibleName(QStringLiteral("壁紙の形式と大きさ"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(wallpaperSizeLabel_);
 

@@ -124,6 +124,10 @@ void MainWindow::showWallpaper(const Wallpaper& wallpaper) {
     previewLabel_->resize(wallpaper.image.size());
     shownWallpaperSize_ = sizeText(wallpaper);
     showWallpaperSize();
+    previewLabel_->setAccessibleDescription(QStringLiteral("変換結果の画像、%1×%2、%3")
+                                                .arg(wallpaper.image.width())
+                                                .arg(wallpaper.image.height())
+                                                .arg(shownWallpaperSize_));
 }
 
 void MainWindow::showWallpaperSize() {

@@ -63,6 +63,7 @@ void MainWindow::onOpenTriggered() {
 
 void MainWindow::showPicture() {
     pictureNameLabel_->setText(session_.pictureTitle());
+    pictureNameLabel_->setAccessibleDescription(session_.pictureTitle());
     // Framing needs a picture to frame, and one larger than the wallpaper: the wallpaper itself,
     // chosen at start-up, would only be blown up to a blur.
     frameAction_->setEnabled(session_.isPictureChosen() && isLargerThanWallpaper(session_.picture()->path));

@@ -9,6 +9,7 @@
 #include "windows/progress_window.h"
 #include "windows/prompts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -50,6 +51,9 @@ void MainWindow::sendAgain() {
         finishSending();
         if (result) {
             sentNotice_->show();
+            // Said aloud too, as it appears.
+            QAccessibleEvent shown(sentNotice_, QAccessible::Alert);
+            QAccessible::updateAccessibility(&shown);
         } else if (result.failure().kind == TransferFailure::Kind::Cancelled) {
             // Whether the mail may have gone already is the mail module's to say.
             prompts_.message(this, result.failure().reason, result.failure().details);

@@ -3,6 +3,7 @@
 #include "windows/program_info.h"
 #include "windows/window_common.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -35,6 +36,8 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& text)
     layout->addWidget(textLabel_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    cancelButton_->setAccessibleDescription(QStringLiteral("いまの作業を止めます。"));
+    announce();
 }
 
 QString ProgressWindow::stepText(TransferStep step) {
@@ -55,6 +58,14 @@ QString ProgressWindow::stepText(TransferStep step) {
 
 void ProgressWindow::setText(const QString& text) {
     if (cancelButton_->isEnabled()) textLabel_->setText(text);
+    announce();
+}
+
+void ProgressWindow::announce() {
+    // The window is read by its title; what it is doing is its description, told as it changes.
+    setAccessibleDescription(textLabel_->text().replace(u'\n', QStringLiteral("、")));
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString ProgressWindow::text() const {
@@ -65,6 +76,7 @@ void ProgressWindow::reject() {
     // The window stays until the work has really ended; it only asks for the end here.
     cancelButton_->setEnabled(false);
     textLabel_->setText(QStringLiteral("中止しています…"));
+    announce();
     emit cancelRequested();
 }
 

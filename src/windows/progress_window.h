@@ -28,6 +28,8 @@ protected:
     void reject() override;
 
 private:
+    void announce();
+
     QLabel* textLabel_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };
