@@ -45,7 +45,9 @@ private:
     QString text_;
 };
 
-// How the connection is protected; the numbers are what the account file stores.
+// How the connection is protected. The account file stores these by name ("auto", "starttls", …)
+// in a type of its own; the core maps one onto the other, so neither the numbers nor the order
+// here mean anything outside the module.
 enum class Security {
     Auto = 0,      // 自動: STARTTLS when the server offers it
     StartTls = 1,  // STARTTLS必須: refused when the server does not encrypt
