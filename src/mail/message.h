@@ -61,11 +61,19 @@ private:
 // software has always done before encoding: ISO-2022-JP has no half-width kana (RFC 1468).
 QString widenHalfWidthKana(QStringView text);
 
+// Six JIS X 0208 characters that Windows (CP932) types as other Unicode characters, as the JIS
+// standard reads them: ～ → 〜, － → −, ∥ → ‖, ￠ → ¢, ￡ → £, ￢ → ¬. A picture named on Windows
+// with a wave dash then goes as ISO-2022-JP like any other Japanese name, and the device, which
+// reads the cell as the standard says, shows the same wave dash.
+QString withJisCharacters(QStringView text);
+
 // The body goes as ISO-2022-JP, 7bit, when every line can be written in it (what Japanese
-// mail software has always sent), otherwise as UTF-8 in base64.
+// mail software has always sent), otherwise as UTF-8 in base64. Either way its half-width kana
+// are widened and its CP932 characters put as JIS X 0208 has them (the two functions above).
 //
 // One line of text as ISO-2022-JP, ending in ASCII; nullopt when a character is outside
-// JIS X 0208 as every reader decodes it (see message.cpp).
+// JIS X 0208 as every reader decodes it: the vendor rows of CP932 (①, Ⅰ, ㈱ …) and the Windows
+// forms of the six characters above, whose cells a reader turns into the standard's characters.
 std::optional<QByteArray> toIso2022Jp(QStringView line);
 
 // "image/gif", "image/jpeg" or "application/octet-stream", by the file name's extension.
