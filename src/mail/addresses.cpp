@@ -8,10 +8,6 @@ namespace korv::mail::detail {
 
 namespace {
 
-QString roleName(AddressRole role) {
-    return role == AddressRole::Recipient ? QStringLiteral("宛先") : QStringLiteral("送信元");
-}
-
 bool isSpace(QChar c) {
     return c == u' ' || c == QChar(0x3000);
 }
@@ -47,31 +43,33 @@ QString trimSpaces(const QString& text) {
 }
 
 Result<QByteArray> checkAddress(const QString& text, AddressRole role) {
-    const QString who = roleName(role);
-    if (hasControlCharacter(text))
-        return fail(QStringLiteral("%1のメールアドレスに改行や制御文字が含まれています").arg(who));
+    if (hasControlCharacter(text)) return problemFailure(Problem::AddressHasControlCharacter, {.role = role});
     const QString address = trimSpaces(text);
-    if (address.isEmpty()) return fail(QStringLiteral("%1のメールアドレスが設定されていません").arg(who));
+    if (address.isEmpty()) return problemFailure(Problem::AddressMissing, {.role = role});
+    const ReasonFacts facts{.role = role, .address = address};
 
     const qsizetype at = address.lastIndexOf(u'@');
     const QString local = at < 0 ? QString() : address.left(at);
     const QString domain = at < 0 ? QString() : address.mid(at + 1);
-    if (local.isEmpty() || domain.isEmpty())
-        return fail(QStringLiteral("%1のメールアドレス「%2」が正しくありません (名前@ドメイン の形になっていません)")
-                        .arg(who, address));
+    if (local.isEmpty() || domain.isEmpty()) return problemFailure(Problem::AddressNotNameAtDomain, facts);
 
     for (QChar c : local) {
-        if (!isLocalPartChar(c))
-            return fail(QStringLiteral("%1のメールアドレス「%2」に使えない文字「%3」があります").arg(who, address, c));
+        if (!isLocalPartChar(c)) {
+            ReasonFacts withCharacter = facts;
+            withCharacter.character = c;
+            return problemFailure(Problem::AddressForbiddenCharacter, withCharacter);
+        }
     }
     for (QChar c : domain) {
-        if (!isHostChar(c))
-            return fail(QStringLiteral("%1のメールアドレス「%2」に使えない文字「%3」があります").arg(who, address, c));
+        if (!isHostChar(c)) {
+            ReasonFacts withCharacter = facts;
+            withCharacter.character = c;
+            return problemFailure(Problem::AddressForbiddenCharacter, withCharacter);
+        }
     }
     const QByteArray asciiDomain = QUrl::toAce(domain);
     if (asciiDomain.isEmpty() || asciiDomain.startsWith('.') || asciiDomain.endsWith('.') || asciiDomain.contains(".."))
-        return fail(QStringLiteral("%1のメールアドレス「%2」のドメイン名が正しくありません").arg(who, address));
-
+        return problemFailure(Problem::AddressDomainInvalid, facts);
     return local.toLatin1() + '@' + asciiDomain;
 }
 

@@ -5,6 +5,7 @@
 // refused here, before a connection is made.
 
 #include "base/result.h"
+#include "mail/reason_texts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,8 +14,6 @@ namespace korv::mail::detail {
 
 // Spaces (ASCII and full-width) around a setting are a slip of the keyboard, not part of it.
 QString trimSpaces(const QString& text);
-
-enum class AddressRole { Recipient, Sender };
 
 // The address as written in the envelope: "local@domain", the domain in its ASCII (IDNA) form.
 //

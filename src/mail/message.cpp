@@ -1,6 +1,7 @@
 #include "mail/message.h"
 
 #include "mail/addresses.h"
+#include "mail/reason_texts.h"
 
 #include "base/text.h"
 
@@ -365,9 +366,7 @@ bool MessageStream::refill() {
         return false;
     }
     if (*got < want) {
-        failure_ = fail(QStringLiteral("添付するファイル「%1」が送信中に短くなりました。ファイルを書き換えている"
-                                       "プログラムがあれば、終わってからもう一度送ってください")
-                            .arg(attachment_.path()));
+        failure_ = problemFailure(Problem::AttachmentShrank, {.file = attachment_.path()});
         return false;
     }
     attachmentLeft_ -= want;

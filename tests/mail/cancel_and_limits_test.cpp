@@ -108,7 +108,7 @@ TEST_F(MailCancelAndLimits, CancelEndsAStalledSend) {
     ASSERT_TRUE(result.has_value());
     ASSERT_FALSE(*result);
     EXPECT_EQ(result->failure().kind, Kind::Cancelled);
-    EXPECT_EQ(result->failure().reason, QStringLiteral("送信を取り消しました。メールは送られていません"));
+    EXPECT_EQ(result->failure().reason, QStringLiteral("送信を中止しました。メールは送られていません。"));
     expectStillSends(gif_);
 }
 

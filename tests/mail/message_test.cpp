@@ -129,7 +129,7 @@ TEST(MailMessage, AttachmentShorterThanWhenOpenedEndsTheStream) {
     ASSERT_FALSE(n);
     EXPECT_EQ(n.failure().reason,
               QStringLiteral("添付するファイル「%1」が送信中に短くなりました。ファイルを書き換えている"
-                             "プログラムがあれば、終わってからもう一度送ってください")
+                             "プログラムがあれば、終わってからもう一度送ってください。")
                   .arg(path));
 }
 
