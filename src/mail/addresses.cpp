@@ -67,7 +67,12 @@ Result<QByteArray> checkAddress(const QString& text, AddressRole role) {
             return problemFailure(Problem::AddressForbiddenCharacter, withCharacter);
         }
     }
+    // Counted as the envelope will write it: the local part is ASCII by now, the domain in its
+    // ASCII form. Qt gives none for a label over 63 octets; the domain then counts as typed.
     const QByteArray asciiDomain = QUrl::toAce(domain);
+    const qsizetype octets = local.size() + 1 + (asciiDomain.isEmpty() ? domain.size() : asciiDomain.size());
+    if (octets > kMaxAddressOctets) return problemFailure(Problem::AddressTooLong, facts);
+    if (local.size() > kMaxLocalPartOctets) return problemFailure(Problem::AddressLocalPartTooLong, facts);
     if (asciiDomain.isEmpty() || asciiDomain.startsWith('.') || asciiDomain.endsWith('.') || asciiDomain.contains(".."))
         return problemFailure(Problem::AddressDomainInvalid, facts);
     return local.toLatin1() + '@' + asciiDomain;

@@ -125,6 +125,12 @@ TEST_F(MailFailure, BadInputIsRefusedBeforeConnecting) {
         {{.server = ok, .recipient = QStringLiteral("taro yamada@docomo.ne.jp")}, QStringLiteral("使えない文字「 」")},
         {{.server = ok, .recipient = QStringLiteral("a@b.example, c@d.example")}, QStringLiteral("使えない文字")},
         {{.server = ok, .recipient = QStringLiteral("デバイス@korvelin.example")}, QStringLiteral("使えない文字")},
+        // Longer than SMTP allows: libcurl would connect, say MAIL FROM and give up "Out of memory".
+        {{.server = ok, .recipient = QString(100'000, u'a') + QStringLiteral("@korvelin.example")},
+         QStringLiteral("宛先のメールアドレス「aaaa")},
+        {{.server = ok,
+          .sender = QStringLiteral("me@") + QStringLiteral("example.").repeated(12'500) + QStringLiteral("jp")},
+         QStringLiteral("送信元のメールアドレス「me@example.example.")},
         {{.server = QString()}, QStringLiteral("SMTPサーバーが設定されていません")},
         {{.server = QStringLiteral("127.0.0.1:70000")}, QStringLiteral("ポート番号「70000」")},
         {{.server = QStringLiteral("smtps://") + ok, .security = korv::mail::Security::None},
