@@ -355,6 +355,7 @@ MessageStream::MessageStream(const MailContent& content, AttachmentFile attachme
     m += attachmentHeaders(attachment_.fileName()) + kCrLf;
     tail_ = "\r\n--" + boundary + "--\r\n";
     size_ = head_.size() + encodedSize(attachment_.size()) + tail_.size();
+    dotsDoubled_ = head_.count("\r\n.");
 }
 
 bool MessageStream::refill() {

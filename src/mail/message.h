@@ -33,6 +33,9 @@ public:
 
     // Exactly what read() will give in all, known before the first byte is read.
     qint64 size() const { return size_; }
+    // What goes over the connection for it: SMTP doubles a dot that starts a line (RFC 5321
+    // 4.5.2), and only the text can start a line with one (headers, base64 and boundaries never do).
+    qint64 transmittedSize() const { return size_ + dotsDoubled_; }
 
     // Up to `max` bytes of the message from where the last read ended; 0 at its end. Fails
     // when the attachment can no longer be read or turned out shorter than when it was opened.
@@ -47,6 +50,7 @@ private:
     AttachmentFile attachment_;
     QByteArray tail_;  // the closing boundary
     qint64 size_ = 0;
+    qint64 dotsDoubled_ = 0;
 
     enum class Part { Head, Attachment, Tail, End } part_ = Part::Head;
     qint64 offset_ = 0;   // in head_, pending_ or tail_, whichever is being read

@@ -15,7 +15,10 @@ QString replyText(const SessionOutcome& outcome) {
 
 ExplainedFailure failure(Problem problem, const ReasonFacts& facts, Step step, Kind kind = Kind::Other,
                          std::optional<Certificate> certificate = std::nullopt) {
-    return {MailFailure{kind, reasonText(problem, facts), QString(), std::move(certificate)}, step};
+    MailFailure f{kind, reasonText(problem, facts), QString(), std::move(certificate)};
+    f.mayHaveArrived = problem == Problem::SendCancelledAfterTheMessage || problem == Problem::TimeUpAfterTheMessage ||
+                       problem == Problem::NoAnswerToTheMessage;
+    return {std::move(f), step};
 }
 
 // A server that answered a command with 4xx (try again later) or 5xx (not like this).
@@ -27,6 +30,12 @@ Problem refusal(const SessionOutcome& outcome) {
     if (command == u"DATA") return forNow ? Problem::MessageRefusedForNow : Problem::MessageRefused;
     if (command.isEmpty()) return forNow ? Problem::ConnectionRefusedForNow : Problem::ConnectionRefused;
     return forNow ? Problem::CommandRefusedForNow : Problem::CommandRefused;
+}
+
+// The whole message and its final dot went out and the server did not refuse it: it may hold the
+// mail, whatever ended the connection before its answer came.
+bool mayHaveArrived(const SessionOutcome& outcome) {
+    return outcome.messageSent && !(outcome.lastReply && outcome.lastReply->code >= 400);
 }
 
 ExplainedFailure explain(const SessionOutcome& outcome, const ReasonContext& context) {
@@ -42,15 +51,15 @@ ExplainedFailure explain(const SessionOutcome& outcome, const ReasonContext& con
 
     switch (outcome.stop) {
         case Stop::Cancelled:
-            return failure(plan.message ? Problem::SendCancelled : Problem::TestCancelled, facts, reached,
-                           Kind::Cancelled);
+            if (!plan.message) return failure(Problem::TestCancelled, facts, reached, Kind::Cancelled);
+            return failure(mayHaveArrived(outcome) ? Problem::SendCancelledAfterTheMessage : Problem::SendCancelled,
+                           facts, reached, Kind::Cancelled);
         case Stop::ConnectTimeout:
             facts.limit = plan.limits.connect.count() > 0 ? plan.limits.connect : defaults.connect;
             return failure(Problem::NoGreeting, facts, Step::Connecting);
         case Stop::TotalTimeout:
             facts.limit = plan.limits.total.count() > 0 ? plan.limits.total : defaults.total;
-            return failure(reached == Step::AwaitingReply ? Problem::TimeUpAfterTheMessage : Problem::TimeUp, facts,
-                           reached);
+            return failure(mayHaveArrived(outcome) ? Problem::TimeUpAfterTheMessage : Problem::TimeUp, facts, reached);
         case Stop::None:
             break;
     }
@@ -58,6 +67,7 @@ ExplainedFailure explain(const SessionOutcome& outcome, const ReasonContext& con
     if (outcome.messageFailure)
         return {MailFailure{Kind::Other, outcome.messageFailure->reason, QString(), std::nullopt}, Step::Sending};
 
+    if (mayHaveArrived(outcome)) return failure(Problem::NoAnswerToTheMessage, facts, Step::AwaitingReply);
     if (outcome.startTlsRefused) return failure(Problem::StartTlsRefused, facts, Step::Encrypting);
 
     switch (outcome.curlCode) {

@@ -211,6 +211,9 @@ TEST(MailReasons, EverySessionOutcomeIsExplainedForAPerson) {
                                 o.curlText = code ? curlWords : QString();
                                 o.stop = stop;
                                 o.lastStep = flags & 4 ? Step::AwaitingReply : Step::Sending;
+                                o.messageSent = sending && (flags & 4);
+                                // No message goes before the greeting.
+                                if (o.messageSent && stop == SessionOutcome::Stop::ConnectTimeout) continue;
                                 o.lastCommand = command;
                                 o.lastReply = reply;
                                 o.loginSent = flags & 1;
@@ -229,6 +232,13 @@ TEST(MailReasons, EverySessionOutcomeIsExplainedForAPerson) {
                                 if (code) EXPECT_TRUE(f.details.contains(QStringLiteral("libcurl: ") + curlWords));
                                 EXPECT_EQ(f.kind == MailFailure::Kind::Cancelled,
                                           stop == SessionOutcome::Stop::Cancelled);
+                                // Whether the mail may have arrived is said exactly when it may.
+                                EXPECT_EQ(f.mayHaveArrived,
+                                          o.messageSent && !(reply && reply->code >= 400));
+                                EXPECT_EQ(f.mayHaveArrived,
+                                          f.reason.contains(QStringLiteral("メールが届いたかどうかは分かりません。")));
+                                if (f.kind == MailFailure::Kind::Cancelled && sending && !f.mayHaveArrived)
+                                    EXPECT_EQ(f.reason, kCancelledBeforeTheMessage);
                                 if (::testing::Test::HasFailure()) return;
                             }
                         }
