@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <optional>
+
 namespace korv::mail::detail {
 
 namespace {
@@ -53,20 +55,20 @@ Result<QByteArray> checkAddress(const QString& text, AddressRole role) {
     const QString domain = at < 0 ? QString() : address.mid(at + 1);
     if (local.isEmpty() || domain.isEmpty()) return problemFailure(Problem::AddressNotNameAtDomain, facts);
 
-    for (QChar c : local) {
-        if (!isLocalPartChar(c)) {
+    // The reason names the first character that may not be there, whole even when it takes two
+    // UTF-16 units (an emoji).
+    const auto forbidden = [&](const QString& part, bool (*allowed)(QChar)) -> std::optional<Failure> {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (allowed(part[i])) continue;
+            const bool pair = part[i].isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate();
             ReasonFacts withCharacter = facts;
-            withCharacter.character = c;
+            withCharacter.character = part.mid(i, pair ? 2 : 1);
             return problemFailure(Problem::AddressForbiddenCharacter, withCharacter);
         }
-    }
-    for (QChar c : domain) {
-        if (!isHostChar(c)) {
-            ReasonFacts withCharacter = facts;
-            withCharacter.character = c;
-            return problemFailure(Problem::AddressForbiddenCharacter, withCharacter);
-        }
-    }
+        return std::nullopt;
+    };
+    if (auto refusal = forbidden(local, isLocalPartChar)) return *refusal;
+    if (auto refusal = forbidden(domain, isHostChar)) return *refusal;
     // Counted as the envelope will write it: the local part is ASCII by now, the domain in its
     // ASCII form. Qt gives none for a label over 63 octets; the domain then counts as typed.
     const QByteArray asciiDomain = QUrl::toAce(domain);

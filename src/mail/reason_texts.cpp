@@ -1,6 +1,7 @@
 #include "mail/reason_texts.h"
 
 #include "base/system_errors.h"
+#include "base/text.h"
 
 namespace korv::mail::detail {
 
@@ -86,15 +87,16 @@ QString whose(AddressRole role) {
 // that a page pasted by mistake does not make a message box taller than the screen.
 QString typed(const QString& text) {
     constexpr qsizetype kMaxChars = 64;
-    if (text.size() <= kMaxChars) return text;
+    if (text.size() <= kMaxChars) return readableText(text);
     qsizetype cut = kMaxChars - 1;
     if (text[cut - 1].isHighSurrogate()) --cut;
-    return text.left(cut) + u'…';
+    return readableText(QStringView(text).first(cut)) + u'…';
 }
 
 // The server's reply, when it gave one, in parentheses after what it refused.
 QString replyNote(const ReasonFacts& facts) {
-    return facts.reply.isEmpty() ? QString() : QStringLiteral(" (サーバーの応答: %1)").arg(facts.reply);
+    return facts.reply.isEmpty() ? QString()
+                                 : QStringLiteral(" (サーバーの応答: %1)").arg(readableText(facts.reply));
 }
 
 QString secondsText(std::chrono::milliseconds limit) {
@@ -115,6 +117,22 @@ QString methodsText(const QStringList& methods) {
 }
 
 }  // namespace
+
+QString readableText(QStringView text) {
+    QString out = text.toString();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (isControlCharacter(out[i])) {
+            out[i] = u' ';
+        } else if (QChar::isHighSurrogate(c) && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;  // a whole pair
+        } else if (QChar::isSurrogate(c) || c == 0xFEFF || (c >= 0x202A && c <= 0x202E) ||
+                   (c >= 0x2066 && c <= 0x2069)) {
+            out[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return out;
+}
 
 QString securityCaption(Security security) {
     switch (security) {
@@ -180,7 +198,7 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
                    checkAddress(f.role);
         case Problem::AddressForbiddenCharacter:
             return QStringLiteral("%1のメールアドレス「%2」に使えない文字「%3」があります。")
-                       .arg(whose(f.role), typed(f.address), f.character) +
+                       .arg(whose(f.role), typed(f.address), readableText(f.character)) +
                    checkAddress(f.role);
         case Problem::AddressDomainInvalid:
             return QStringLiteral("%1のメールアドレス「%2」のドメイン名が正しくありません。")
@@ -199,25 +217,25 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
             return QStringLiteral("添付するファイルが指定されていません。") + kConvertAgain;
         case Problem::AttachmentUnreadable:
             return QStringLiteral("添付するファイル「%1」を読み込めませんでした (%2)。")
-                       .arg(f.file, readErrorText(f.systemError)) +
+                       .arg(readableText(f.file), readErrorText(f.systemError)) +
                    readErrorAdvice(f.systemError);
         case Problem::AttachmentIsFolder:
-            return QStringLiteral("添付するファイル「%1」はフォルダーです。").arg(f.file) + kConvertAgain;
+            return QStringLiteral("添付するファイル「%1」はフォルダーです。").arg(readableText(f.file)) + kConvertAgain;
         case Problem::AttachmentIsPipe:
             return QStringLiteral("添付するファイル「%1」は名前付きパイプやソケットで、普通のファイルではありません。")
-                       .arg(f.file) +
+                       .arg(readableText(f.file)) +
                    kConvertAgain;
         case Problem::AttachmentIsDevice:
-            return QStringLiteral("添付するファイル「%1」はデバイスで、普通のファイルではありません。").arg(f.file) +
+            return QStringLiteral("添付するファイル「%1」はデバイスで、普通のファイルではありません。").arg(readableText(f.file)) +
                    kConvertAgain;
         case Problem::AttachmentNotAFile:
-            return QStringLiteral("添付するファイル「%1」は普通のファイルではありません。").arg(f.file) + kConvertAgain;
+            return QStringLiteral("添付するファイル「%1」は普通のファイルではありません。").arg(readableText(f.file)) + kConvertAgain;
         case Problem::AttachmentTooLarge:
             return QStringLiteral("添付するファイル「%1」は大きすぎます (%2 メガバイト。送れるのは %3 メガバイトまでです)。")
-                       .arg(f.file, megabytes(f.size), QString::number(kMaxAttachmentBytes / (1024 * 1024))) +
+                       .arg(readableText(f.file), megabytes(f.size), QString::number(kMaxAttachmentBytes / (1024 * 1024))) +
                    kConvertAgain;
         case Problem::AttachmentShrank:
-            return QStringLiteral("添付するファイル「%1」が送信中に短くなりました。").arg(f.file) + kFileInUse;
+            return QStringLiteral("添付するファイル「%1」が送信中に短くなりました。").arg(readableText(f.file)) + kFileInUse;
 
         case Problem::MailLibraryUnavailable:
             return QStringLiteral("メールを送る準備ができませんでした。") + kRestart;

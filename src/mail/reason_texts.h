@@ -120,4 +120,10 @@ Failure problemFailure(Problem problem, const ReasonFacts& facts);
 // A choice of 接続の保護 as the account window names it.
 QString securityCaption(Security security);
 
+// Text from outside (what the user typed, what a server said) as a message box may show it:
+// control characters and line separators as spaces; what would break the text around it (a lone
+// half of a surrogate pair, a byte-order mark, the marks that reverse the direction of writing)
+// as U+FFFD.
+QString readableText(QStringView text);
+
 }  // namespace korv::mail::detail

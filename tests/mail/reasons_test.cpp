@@ -3,14 +3,16 @@
 // and files, SMTP and its kin) or the server's own reply, quoted. libcurl's words stay in the
 // details.
 
+#include "mail/addresses.h"
+#include "mail/dialogue.h"
 #include "mail/message.h"
 #include "mail/reason_texts.h"
 #include "mail/reasons.h"
+#include "mail/server_address.h"
 
 #include "base/system_errors.h"
 #include "mail_fixture.h"
-
-#include <QRegularExpression>
+#include "reason_checks.h"
 
 #include <curl/curl.h>
 
@@ -21,59 +23,6 @@ using korv::mail::Security;
 using korv::mail::Step;
 
 namespace {
-
-// What a reason may end with: each of these tells the user what to do.
-const QStringList kAdvice{
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」を入力し直してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」にサーバー名を入力してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」は、サーバー名、サーバー名:ポート番号、smtp://… または smtps://… "
-                   "の形で入力してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」は、smtp:// か smtps:// で始めるか、サーバー名だけにしてください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」を確かめてください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のポート番号は、1 から 65535 までの数字にしてください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」では、IPv6 アドレスを [ ] で囲んでください (例: [::1]:25)。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」にするか、「SMTPサーバ名」から smtps:// を外してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → 接続の保護」を「STARTTLS必須」にするか、「SMTPサーバ名」から smtp:// を外してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のサーバー名とポート番号、インターネットへの接続を確かめてください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のポート番号と「接続の保護」を確かめてください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → 接続の保護」が、サーバーの使う方式 (STARTTLS か SSL/TLS) と合っているか確かめてください。"),
-    QStringLiteral("サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
-                   "暗号化せずに送ってよければ「なし」にしてください。"),
-    QStringLiteral("サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
-                   "暗号化せずにログインしてよければ「なし」にしてください。"),
-    QStringLiteral("サーバーの管理者が証明書を替えたと確かめられたときに限り、"
-                   "「ｱｶｳﾝﾄ設定 → 接続テスト」で新しい証明書を信頼してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」が、サーバーの証明書にある名前と同じか確かめてください。"),
-    QStringLiteral("システムに認証局の証明書が入っているか、管理者に確かめてもらってください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → ユーザー名/パスワード」を確かめてください。"),
-    QStringLiteral("ログインせずに送るには、「ｱｶｳﾝﾄ設定 → ユーザー名」を空にしてください。"),
-    QStringLiteral("このサーバーで使えるログイン方式を、サーバーの管理者に問い合わせてください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → Formのメールアドレス」が、このサーバーから送れるアドレスか確かめてください。"),
-    QStringLiteral("「Korvelinのメールアドレス」が正しいか確かめてください。"),
-    QStringLiteral("「Korvelinのメールアドレス」を入力し直してください。"),
-    QStringLiteral("「Korvelinのメールアドレス」にメールアドレスを入力してください。"),
-    QStringLiteral("「Korvelinのメールアドレス」を確かめてください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → Formのメールアドレス」を入力し直してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → Formのメールアドレス」にメールアドレスを入力してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → Formのメールアドレス」を確かめてください。"),
-    QStringLiteral("しばらくしてから、もう一度お試しください。"),
-    QStringLiteral("サーバーの管理者に問い合わせてください。"),
-    QStringLiteral("続くときは、サーバーの管理者に問い合わせてください。"),
-    QStringLiteral("Korvelinにメールが届いているか確かめ、届いていないときだけ、もう一度送ってください。"),
-    QStringLiteral("ほかのプログラムを閉じてから、もう一度お試しください。"),
-    QStringLiteral("プログラムを起動し直してから、もう一度お試しください。"),
-    QStringLiteral("「変換実行」で壁紙を作り直してから、もう一度送ってください。"),
-    QStringLiteral("ファイルを書き換えているプログラムがあれば、終わってからもう一度送ってください。"),
-};
-
-// A cancel is told as it is: the window shows these and nothing else.
-const QString kCancelledBeforeTheMessage = QStringLiteral("送信を中止しました。メールは送られていません。");
-const QString kCancelledTest = QStringLiteral("接続テストを中止しました。");
-
-// Latin-letter words a reason may hold besides the names it is given: protocols, the URL
-// schemes the server setting takes, and the names of the device and of a field
-// (「Formのメールアドレス」, as the account window spells it).
-const QStringList kNames{"SMTP", "STARTTLS", "TLS", "SSL", "IPv6", "smtp", "smtps", "Korvelin", "Form"};
 
 // What a reason is given to name; every one holds Latin letters, so that a reason that dropped
 // them in the wrong place, or put words of its own beside them, would show.
@@ -91,35 +40,12 @@ ReasonFacts sampleFacts() {
             .loginMethods = {QStringLiteral("CRAM-MD5"), QStringLiteral("NTLM")}};
 }
 
-// The Latin-letter words of `reason` once the names it was given are taken out.
-QStringList strayWords(QString reason, const QStringList& given) {
-    for (const QString& name : given)
-        if (!name.isEmpty()) reason.remove(name);
-    static const QRegularExpression word(QStringLiteral(R"(\p{Latin}[\p{Latin}\d]*)"));
-    QStringList stray;
-    for (const QRegularExpressionMatch& m : word.globalMatch(reason))
-        if (!kNames.contains(m.captured())) stray.append(m.captured());
-    return stray;
-}
-
 QStringList namesIn(const ReasonFacts& f) {
     return QStringList{f.server, f.address, f.file, f.login, f.reply, f.character, f.port} + f.loginMethods;
 }
 
-// The checks every reason passes; `extraAdvice` is advice from elsewhere (the reading errors).
 void expectReasonForAPerson(const QString& reason, const QStringList& names, const QString& extraAdvice = {}) {
-    SCOPED_TRACE(reason.toStdString());
-    if (reason == kCancelledBeforeTheMessage || reason == kCancelledTest) return;
-    ASSERT_TRUE(reason.endsWith(u'。'));
-    bool advised = !extraAdvice.isEmpty() && reason.endsWith(extraAdvice);
-    for (const QString& advice : kAdvice) {
-        // A whole sentence: the start of the reason or the end of another sentence before it.
-        const qsizetype at = reason.size() - advice.size();
-        if (reason.endsWith(advice) && at > 0 && reason[at - 1] == u'。') advised = true;
-    }
-    EXPECT_TRUE(advised) << "does not end with advice";
-    EXPECT_EQ(strayWords(reason, names), QStringList());
-    EXPECT_FALSE(reason.contains(u'\n'));
+    EXPECT_EQ(wrongWithReason(reason, names, extraAdvice), QString()) << reason.toStdString();
 }
 
 TEST(MailReasons, EveryProblemEndsWithAdviceAndNamesOnlyNames) {
@@ -171,6 +97,39 @@ TEST(MailReasons, LongNamesAreQuotedShort) {
         EXPECT_LT(reason.size(), 300) << reason.toStdString();
         EXPECT_TRUE(reason.contains(QStringLiteral("aaaa…"))) << reason.toStdString();
     }
+}
+
+// What comes from outside is quoted so that it cannot break the reason around it: half a
+// surrogate pair, a line separator, a mark that turns the text around (found by the fuzz
+// targets), and a character an address may not hold that takes two UTF-16 units.
+TEST(MailReasons, TextFromOutsideIsQuotedReadably) {
+    const QString loneHigh(QChar(0xD83C));
+    const QString rightToLeft(QChar(0x202E));
+    const QStringList typedServers{QStringLiteral("mail") + loneHigh + QStringLiteral(".example.jp"),
+                                   QStringLiteral("mail") + rightToLeft + QStringLiteral("pj.elpmaxe"),
+                                   loneHigh.repeated(100)};
+    for (const QString& typed : typedServers) {
+        const auto parsed = parseSmtpServer(typed);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(wrongWithReason(parsed.failure().reason, {typed}), QString()) << parsed.failure().reason.toStdString();
+    }
+
+    const auto emoji = checkAddress(QStringLiteral("🌊@example.jp"), AddressRole::Recipient);
+    ASSERT_FALSE(emoji);
+    EXPECT_TRUE(emoji.failure().reason.contains(QStringLiteral("使えない文字「🌊」"))) << emoji.failure().reason.toStdString();
+
+    // A server's reply with a line separator, a C1 control, a turning mark, and a long line of
+    // characters outside the BMP, cut where a reason quotes it.
+    Dialogue dialogue;
+    QList<Reply> replies = dialogue.bytesReceived(
+        QStringLiteral("550-5.1.1 no\u2028such\u0085user\u202Eresu\r\n550 %1\r\n").arg(QStringLiteral("🌊").repeated(150)).toUtf8());
+    ASSERT_EQ(replies.size(), 1);
+    const QString summary = replies[0].summary();
+    EXPECT_EQ(wrongWithReason(reasonText(Problem::RecipientRefused, {.address = kRecipient, .reply = summary}),
+                              {kRecipient, summary}),
+              QString())
+        << summary.toStdString();
+    EXPECT_FALSE(dialogue.transcript().contains(QChar(0x2028)));
 }
 
 // Whatever a session ran into, its explanation passes the same checks, and libcurl's words are
