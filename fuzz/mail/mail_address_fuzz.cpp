@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // more than SMTP allows.
     const QByteArray& a = *address;
     const qsizetype at = a.lastIndexOf('@');
-    if (at < 1 || at == a.size() - 1 || a.indexOf('@') != at) korv::fuzz::broken("not local@domain", QString::fromLatin1(a));
-    if (a.size() > kMaxAddressOctets || at > kMaxLocalPartOctets) korv::fuzz::broken("too long", QString::fromLatin1(a));
+    if (at < 1 || at == a.size() - 1 || a.indexOf('@') != at)
+        korv::fuzz::broken("not local@domain", QString::fromLatin1(a));
+    if (a.size() > kMaxAddressOctets || at > kMaxLocalPartOctets)
+        korv::fuzz::broken("too long", QString::fromLatin1(a));
     for (qsizetype i = 0; i < a.size(); ++i) {
         const char c = a[i];
         const bool allowed = i < at ? (c == '.' || isAtext(c))

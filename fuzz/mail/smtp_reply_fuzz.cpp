@@ -25,8 +25,12 @@ namespace {
 const QByteArray kSecret = "nami-no-oto-99";
 const QByteArray kSecretLogin = QByteArray('\0' + QByteArray("taro") + '\0' + kSecret).toBase64();
 
-const QByteArray kCommands[] = {"STARTTLS", "AUTH PLAIN " + kSecretLogin, "MAIL FROM:<me@example.jp> SIZE=1000",
-                                "RCPT TO:<device@korvelin.example>", "DATA", "NOOP"};
+const QByteArray kCommands[] = {"STARTTLS",
+                                "AUTH PLAIN " + kSecretLogin,
+                                "MAIL FROM:<me@example.jp> SIZE=1000",
+                                "RCPT TO:<device@korvelin.example>",
+                                "DATA",
+                                "NOOP"};
 
 // A message for the plan to point at: only whether there is one matters to the reasons.
 MessageStream* someMessage() {
@@ -53,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SessionOutcome outcome;
     outcome.curlCode = data[0] % CURL_LAST;
-    outcome.curlText = outcome.curlCode ? QStringLiteral("SSL certificate problem: self-signed certificate") : QString();
+    outcome.curlText =
+        outcome.curlCode ? QStringLiteral("SSL certificate problem: self-signed certificate") : QString();
     outcome.stop = SessionOutcome::Stop(data[1] & 3);
     outcome.loginSent = data[1] & 4;
     outcome.startTlsSent = data[1] & 8;
@@ -91,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     };
     for (qsizetype at = 0; at < server.size(); at += chunk)
-        for (const Reply& reply : dialogue.bytesReceived(server.sliced(at, std::min<qsizetype>(chunk, server.size() - at))))
+        for (const Reply& reply :
+             dialogue.bytesReceived(server.sliced(at, std::min<qsizetype>(chunk, server.size() - at))))
             received(reply);
     if (std::optional<Reply> last = dialogue.unfinished()) received(*last);
     outcome.transcript = dialogue.transcript();

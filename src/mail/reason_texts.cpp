@@ -21,25 +21,25 @@ const QString kServerPort =
     QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のポート番号は、1 から 65535 までの数字にしてください。");
 const QString kServerBrackets =
     QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」では、IPv6 アドレスを [ ] で囲んでください (例: [::1]:25)。");
-const QString kSchemeOrTls = QStringLiteral(
-    "「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」にするか、「SMTPサーバ名」から smtps:// を外してください。");
+const QString kSchemeOrTls =
+    QStringLiteral("「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」にするか、「SMTPサーバ名」から smtps:// を外してください。");
 const QString kSchemeOrStartTls = QStringLiteral(
     "「ｱｶｳﾝﾄ設定 → 接続の保護」を「STARTTLS必須」にするか、「SMTPサーバ名」から smtp:// を外してください。");
-const QString kServerAndNetwork = QStringLiteral(
-    "「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のサーバー名とポート番号、インターネットへの接続を確かめてください。");
+const QString kServerAndNetwork =
+    QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のサーバー名とポート番号、インターネットへの接続を確かめてください。");
 const QString kPortAndSecurity =
     QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のポート番号と「接続の保護」を確かめてください。");
 const QString kSecurityMatches = QStringLiteral(
     "「ｱｶｳﾝﾄ設定 → 接続の保護」が、サーバーの使う方式 (STARTTLS か SSL/TLS) と合っているか確かめてください。");
-const QString kNoStartTls =
-    QStringLiteral("サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
-                   "暗号化せずに送ってよければ「なし」にしてください。");
-const QString kNoStartTlsForLogin =
-    QStringLiteral("サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
-                   "暗号化せずにログインしてよければ「なし」にしてください。");
-const QString kCertificateChanged =
-    QStringLiteral("サーバーの管理者が証明書を替えたと確かめられたときに限り、"
-                   "「ｱｶｳﾝﾄ設定 → 接続テスト」で新しい証明書を信頼してください。");
+const QString kNoStartTls = QStringLiteral(
+    "サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
+    "暗号化せずに送ってよければ「なし」にしてください。");
+const QString kNoStartTlsForLogin = QStringLiteral(
+    "サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
+    "暗号化せずにログインしてよければ「なし」にしてください。");
+const QString kCertificateChanged = QStringLiteral(
+    "サーバーの管理者が証明書を替えたと確かめられたときに限り、"
+    "「ｱｶｳﾝﾄ設定 → 接続テスト」で新しい証明書を信頼してください。");
 const QString kCertificateName =
     QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」が、サーバーの証明書にある名前と同じか確かめてください。");
 const QString kCaList = QStringLiteral("システムに認証局の証明書が入っているか、管理者に確かめてもらってください。");
@@ -48,8 +48,8 @@ const QString kLoginLeaveEmpty =
     QStringLiteral("ログインせずに送るには、「ｱｶｳﾝﾄ設定 → ユーザー名」を空にしてください。");
 const QString kLoginMethods =
     QStringLiteral("このサーバーで使えるログイン方式を、サーバーの管理者に問い合わせてください。");
-const QString kSenderAllowed = QStringLiteral(
-    "「ｱｶｳﾝﾄ設定 → Formのメールアドレス」が、このサーバーから送れるアドレスか確かめてください。");
+const QString kSenderAllowed =
+    QStringLiteral("「ｱｶｳﾝﾄ設定 → Formのメールアドレス」が、このサーバーから送れるアドレスか確かめてください。");
 const QString kRecipientRight = QStringLiteral("「Korvelinのメールアドレス」が正しいか確かめてください。");
 const QString kTryLater = QStringLiteral("しばらくしてから、もう一度お試しください。");
 const QString kAskAdmin = QStringLiteral("サーバーの管理者に問い合わせてください。");
@@ -95,8 +95,7 @@ QString typed(const QString& text) {
 
 // The server's reply, when it gave one, in parentheses after what it refused.
 QString replyNote(const ReasonFacts& facts) {
-    return facts.reply.isEmpty() ? QString()
-                                 : QStringLiteral(" (サーバーの応答: %1)").arg(readableText(facts.reply));
+    return facts.reply.isEmpty() ? QString() : QStringLiteral(" (サーバーの応答: %1)").arg(readableText(facts.reply));
 }
 
 QString secondsText(std::chrono::milliseconds limit) {
@@ -161,13 +160,15 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
         case Problem::ServerSchemeUnknown:
             return QStringLiteral("SMTPサーバーの指定「%1」の形式には対応していません。").arg(server) + kServerSchemes;
         case Problem::ServerSchemeWantsTls:
-            return QStringLiteral("SMTPサーバーの指定「%1」は最初から暗号化する (smtps) 指定ですが、"
-                                  "接続の保護が「%2」になっています。")
+            return QStringLiteral(
+                       "SMTPサーバーの指定「%1」は最初から暗号化する (smtps) 指定ですが、"
+                       "接続の保護が「%2」になっています。")
                        .arg(server, securityCaption(f.security)) +
                    kSchemeOrTls;
         case Problem::ServerSchemeWantsPlain:
-            return QStringLiteral("SMTPサーバーの指定「%1」は暗号化せずに始める (smtp) 指定ですが、"
-                                  "接続の保護が「%2」になっています。")
+            return QStringLiteral(
+                       "SMTPサーバーの指定「%1」は暗号化せずに始める (smtp) 指定ですが、"
+                       "接続の保護が「%2」になっています。")
                        .arg(server, securityCaption(f.security)) +
                    kSchemeOrStartTls;
         case Problem::ServerIpv6Invalid:
@@ -190,8 +191,7 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
             return QStringLiteral("%1のメールアドレスに改行や制御文字が含まれています。").arg(whose(f.role)) +
                    retypeAddress(f.role);
         case Problem::AddressMissing:
-            return QStringLiteral("%1のメールアドレスが設定されていません。").arg(whose(f.role)) +
-                   enterAddress(f.role);
+            return QStringLiteral("%1のメールアドレスが設定されていません。").arg(whose(f.role)) + enterAddress(f.role);
         case Problem::AddressNotNameAtDomain:
             return QStringLiteral("%1のメールアドレス「%2」が正しくありません (名前@ドメイン の形になっていません)。")
                        .arg(whose(f.role), typed(f.address)) +
@@ -226,16 +226,21 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
                        .arg(readableText(f.file)) +
                    kConvertAgain;
         case Problem::AttachmentIsDevice:
-            return QStringLiteral("添付するファイル「%1」はデバイスで、普通のファイルではありません。").arg(readableText(f.file)) +
+            return QStringLiteral("添付するファイル「%1」はデバイスで、普通のファイルではありません。")
+                       .arg(readableText(f.file)) +
                    kConvertAgain;
         case Problem::AttachmentNotAFile:
-            return QStringLiteral("添付するファイル「%1」は普通のファイルではありません。").arg(readableText(f.file)) + kConvertAgain;
+            return QStringLiteral("添付するファイル「%1」は普通のファイルではありません。").arg(readableText(f.file)) +
+                   kConvertAgain;
         case Problem::AttachmentTooLarge:
-            return QStringLiteral("添付するファイル「%1」は大きすぎます (%2 メガバイト。送れるのは %3 メガバイトまでです)。")
-                       .arg(readableText(f.file), megabytes(f.size), QString::number(kMaxAttachmentBytes / (1024 * 1024))) +
+            return QStringLiteral(
+                       "添付するファイル「%1」は大きすぎます (%2 メガバイト。送れるのは %3 メガバイトまでです)。")
+                       .arg(readableText(f.file), megabytes(f.size),
+                            QString::number(kMaxAttachmentBytes / (1024 * 1024))) +
                    kConvertAgain;
         case Problem::AttachmentShrank:
-            return QStringLiteral("添付するファイル「%1」が送信中に短くなりました。").arg(readableText(f.file)) + kFileInUse;
+            return QStringLiteral("添付するファイル「%1」が送信中に短くなりました。").arg(readableText(f.file)) +
+                   kFileInUse;
 
         case Problem::MailLibraryUnavailable:
             return QStringLiteral("メールを送る準備ができませんでした。") + kRestart;
@@ -253,42 +258,50 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
                        .arg(server, secondsText(f.limit)) +
                    kPortAndSecurity;
         case Problem::TimeUp:
-            return QStringLiteral("SMTPサーバー %1 とのやり取りが制限時間の %2 秒内に終わらなかったため、"
-                                  "接続を切りました (時間切れ)。")
+            return QStringLiteral(
+                       "SMTPサーバー %1 とのやり取りが制限時間の %2 秒内に終わらなかったため、"
+                       "接続を切りました (時間切れ)。")
                        .arg(server, secondsText(f.limit)) +
                    kTryLater;
         case Problem::TimeUpAfterTheMessage:
-            return QStringLiteral("SMTPサーバー %1 がメールを受け取った後、制限時間の %2 秒が過ぎても返事をしなかったため、"
-                                  "接続を切りました (時間切れ)。メールが届いたかどうかは分かりません。")
+            return QStringLiteral(
+                       "SMTPサーバー %1 がメールを受け取った後、制限時間の %2 秒が過ぎても返事をしなかったため、"
+                       "接続を切りました (時間切れ)。メールが届いたかどうかは分かりません。")
                        .arg(server, secondsText(f.limit)) +
                    kCheckDevice;
         case Problem::NoAnswerToTheMessage:
-            return QStringLiteral("SMTPサーバー %1 にメールを送り終えましたが、受け取ったという返事がないまま"
-                                  "接続が終わりました。メールが届いたかどうかは分かりません。")
+            return QStringLiteral(
+                       "SMTPサーバー %1 にメールを送り終えましたが、受け取ったという返事がないまま"
+                       "接続が終わりました。メールが届いたかどうかは分かりません。")
                        .arg(server) +
                    kCheckDevice;
         case Problem::StartTlsRefused:
-            return QStringLiteral("SMTPサーバー %1 が暗号化通信 (STARTTLS) を断ったため、何も送らずに接続を切りました%2。")
+            return QStringLiteral(
+                       "SMTPサーバー %1 が暗号化通信 (STARTTLS) を断ったため、何も送らずに接続を切りました%2。")
                        .arg(server, replyNote(f)) +
                    kTryLater + kIfItGoesOn;
         case Problem::StartTlsMissing:
-            return QStringLiteral("SMTPサーバー %1 は暗号化通信 (STARTTLS) に対応していないため、"
-                                  "何も送らずに接続を切りました。")
+            return QStringLiteral(
+                       "SMTPサーバー %1 は暗号化通信 (STARTTLS) に対応していないため、"
+                       "何も送らずに接続を切りました。")
                        .arg(server) +
                    kNoStartTls;
         case Problem::StartTlsMissingForLogin:
-            return QStringLiteral("SMTPサーバー %1 は暗号化通信 (STARTTLS) に対応していないため、"
-                                  "パスワードを送りませんでした。")
+            return QStringLiteral(
+                       "SMTPサーバー %1 は暗号化通信 (STARTTLS) に対応していないため、"
+                       "パスワードを送りませんでした。")
                        .arg(server) +
                    kNoStartTlsForLogin;
         case Problem::CertificateChanged:
-            return QStringLiteral("警告: SMTPサーバー %1 の証明書が、以前に信頼したものから変わっています。"
-                                  "別のサーバーが成りすましているおそれがあるため、何も送らずに接続を切りました。")
+            return QStringLiteral(
+                       "警告: SMTPサーバー %1 の証明書が、以前に信頼したものから変わっています。"
+                       "別のサーバーが成りすましているおそれがあるため、何も送らずに接続を切りました。")
                        .arg(server) +
                    kCertificateChanged;
         case Problem::CertificateUnverified:
-            return QStringLiteral("SMTPサーバー %1 の証明書を確認できなかったため、何も送らずに接続を切りました。"
-                                  "信頼できる認証局の証明書ではないか、サーバー名と一致しません。")
+            return QStringLiteral(
+                       "SMTPサーバー %1 の証明書を確認できなかったため、何も送らずに接続を切りました。"
+                       "信頼できる認証局の証明書ではないか、サーバー名と一致しません。")
                        .arg(server) +
                    kCertificateName;
         case Problem::CaListUnreadable:
@@ -297,12 +310,14 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
             return QStringLiteral("SMTPサーバー %1 との暗号化通信 (TLS) を始められませんでした。").arg(server) +
                    kSecurityMatches;
         case Problem::LoginMethodsUnsupported:
-            return QStringLiteral("SMTPサーバー %1 が示したログイン方式 (%2) には対応していないため、"
-                                  "ログインできませんでした。")
+            return QStringLiteral(
+                       "SMTPサーバー %1 が示したログイン方式 (%2) には対応していないため、"
+                       "ログインできませんでした。")
                        .arg(server, methodsText(f.loginMethods)) +
                    kLoginMethods;
         case Problem::LoginNotOffered:
-            return QStringLiteral("SMTPサーバー %1 はログインに対応していないため、ログインしませんでした。").arg(server) +
+            return QStringLiteral("SMTPサーバー %1 はログインに対応していないため、ログインしませんでした。")
+                       .arg(server) +
                    kLoginLeaveEmpty;
         case Problem::LoginRefused:
             return QStringLiteral("SMTPサーバー %1 にユーザー名「%2」でログインできませんでした%3。")
@@ -345,7 +360,8 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
             return QStringLiteral("SMTPサーバー %1 が接続を受け付けませんでした%2。").arg(server, replyNote(f)) +
                    kTryLater + kIfItGoesOn;
         case Problem::ConnectionRefusedForNow:
-            return QStringLiteral("SMTPサーバー %1 が一時的に接続を受け付けませんでした%2。").arg(server, replyNote(f)) +
+            return QStringLiteral("SMTPサーバー %1 が一時的に接続を受け付けませんでした%2。")
+                       .arg(server, replyNote(f)) +
                    kTryLater;
         case Problem::CommandRefused:
             return QStringLiteral("SMTPサーバー %1 がやり取りの途中で要求を断りました%2。").arg(server, replyNote(f)) +

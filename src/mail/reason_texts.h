@@ -101,7 +101,7 @@ struct ReasonFacts {
     AddressRole role = AddressRole::Recipient;
     QString address{};    // as the user typed it
     QString character{};  // one the address cannot hold
-    QString port{};        // as typed
+    QString port{};       // as typed
     QString file{};
     int systemError = 0;
     qint64 size = 0;  // of the attachment, in bytes

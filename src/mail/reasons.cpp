@@ -73,9 +73,9 @@ ExplainedFailure explain(const SessionOutcome& outcome, const ReasonContext& con
     switch (outcome.curlCode) {
         case CURLE_USE_SSL_FAILED:
             if (outcome.startTlsSent) break;
-            return failure(plan.security == Security::StartTls ? Problem::StartTlsMissing
-                                                               : Problem::StartTlsMissingForLogin,
-                           facts, Step::Encrypting);
+            return failure(
+                plan.security == Security::StartTls ? Problem::StartTlsMissing : Problem::StartTlsMissingForLogin,
+                facts, Step::Encrypting);
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
             return failure(Problem::CertificateChanged, facts, Step::Encrypting, Kind::CertificateChanged,
                            outcome.certificate);
@@ -84,9 +84,9 @@ ExplainedFailure explain(const SessionOutcome& outcome, const ReasonContext& con
                            outcome.certificate ? Kind::CertificateUntrusted : Kind::Other, outcome.certificate);
         case CURLE_LOGIN_DENIED:
             if (!outcome.loginSent)
-                return failure(outcome.loginMethods.isEmpty() ? Problem::LoginNotOffered
-                                                              : Problem::LoginMethodsUnsupported,
-                               facts, Step::LoggingIn);
+                return failure(
+                    outcome.loginMethods.isEmpty() ? Problem::LoginNotOffered : Problem::LoginMethodsUnsupported, facts,
+                    Step::LoggingIn);
             return failure(outcome.lastReply && outcome.lastReply->code >= 400 && outcome.lastReply->code < 500
                                ? Problem::LoginRefusedForNow
                                : Problem::LoginRefused,

@@ -58,7 +58,8 @@ Result<SmtpServer> parseSmtpServer(const QString& text, Security security) {
 
     if (scheme == Scheme::Smtps && (security == Security::StartTls || security == Security::None))
         return problemFailure(Problem::ServerSchemeWantsTls, facts);
-    if (scheme == Scheme::Smtp && security == Security::Tls) return problemFailure(Problem::ServerSchemeWantsPlain, facts);
+    if (scheme == Scheme::Smtp && security == Security::Tls)
+        return problemFailure(Problem::ServerSchemeWantsPlain, facts);
 
     QString host, port;
     bool portGiven = false;

@@ -106,9 +106,9 @@ ConnectionReport SmtpMailService::testConnection(const Account& account, const L
     } else if (!account.login.isEmpty() && !outcome.loginSent) {
         // libcurl goes on without a login when the server offers none; a test must say so.
         report.failedStep = Step::LoggingIn;
-        report.failure = MailFailure{MailFailure::Kind::Other,
-                                     reasonText(Problem::LoginNotOffered, {.server = server->display()}),
-                                     detailsOf(outcome), std::nullopt};
+        report.failure =
+            MailFailure{MailFailure::Kind::Other, reasonText(Problem::LoginNotOffered, {.server = server->display()}),
+                        detailsOf(outcome), std::nullopt};
     }
     return report;
 }

@@ -59,9 +59,10 @@ TEST(MailAddresses, LengthsUpToSmtpsLimitsAreTakenAndLongerOnesRefused) {
             EXPECT_TRUE(reason.contains(QString::fromUtf16(c.refusal))) << reason.toStdString();
             EXPECT_TRUE(reason.startsWith(role == AddressRole::Recipient ? QStringLiteral("宛先の")
                                                                          : QStringLiteral("送信元の")));
-            EXPECT_TRUE(reason.endsWith(role == AddressRole::Recipient
-                                            ? QStringLiteral("「Korvelinのメールアドレス」を確かめてください。")
-                                            : QStringLiteral("「ｱｶｳﾝﾄ設定 → Formのメールアドレス」を確かめてください。")))
+            EXPECT_TRUE(
+                reason.endsWith(role == AddressRole::Recipient
+                                    ? QStringLiteral("「Korvelinのメールアドレス」を確かめてください。")
+                                    : QStringLiteral("「ｱｶｳﾝﾄ設定 → Formのメールアドレス」を確かめてください。")))
                 << reason.toStdString();
             EXPECT_LT(reason.size(), 300);
         }

@@ -63,7 +63,8 @@ TEST_F(MailFailure, NothingListeningSaysItCouldNotConnect) {
     const QString where = QStringLiteral("127.0.0.1:") + QString::number(closedPort());
     const auto result = send({.server = where, .attachment = gif_});
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.failure().reason.startsWith(QStringLiteral("SMTPサーバー %1 に接続できませんでした。").arg(where)))
+    EXPECT_TRUE(
+        result.failure().reason.startsWith(QStringLiteral("SMTPサーバー %1 に接続できませんでした。").arg(where)))
         << result.failure().reason.toStdString();
     EXPECT_FALSE(result.failure().reason.contains(QStringLiteral("Couldn't"))) << result.failure().reason.toStdString();
     EXPECT_TRUE(result.failure().details.contains(QStringLiteral("libcurl: ")) &&
@@ -140,7 +141,8 @@ TEST_F(MailFailure, BadInputIsRefusedBeforeConnecting) {
         {{.server = ok, .attachment = dir_.path()}, QStringLiteral("フォルダーです")},
         {{.server = ok, .attachment = fifo}, QStringLiteral("名前付きパイプ")},  // must not wait for a writer
         {{.server = ok, .attachment = QStringLiteral("/dev/zero")}, QStringLiteral("「/dev/zero」はデバイス")},
-        {{.server = ok, .attachment = tooLarge}, QStringLiteral("大きすぎます (10.0 メガバイト。送れるのは 10 メガバイトまでです)")},
+        {{.server = ok, .attachment = tooLarge},
+         QStringLiteral("大きすぎます (10.0 メガバイト。送れるのは 10 メガバイトまでです)")},
         {{.server = ok, .attachment = QString()}, QStringLiteral("添付するファイルが指定されていません")},
     };
     for (Case c : cases) {
@@ -165,8 +167,8 @@ TEST_F(MailFailure, LongReplyGivesAShortReasonAndTheWholeReplyAsDetails) {
     const auto result = send({.server = server.address(), .attachment = gif_});
     ASSERT_FALSE(result);
     const QString reason = result.failure().reason;
-    EXPECT_TRUE(reason.startsWith(QStringLiteral(
-        "メールがサーバーに受け付けられませんでした (サーバーの応答: 554 5.6.0 Refusal line 1 of 900")))
+    EXPECT_TRUE(reason.startsWith(
+        QStringLiteral("メールがサーバーに受け付けられませんでした (サーバーの応答: 554 5.6.0 Refusal line 1 of 900")))
         << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("Refusal line 3 of 900 …"))) << reason.toStdString();
     EXPECT_FALSE(reason.contains(QStringLiteral("Refusal line 4 of 900"))) << reason.toStdString();

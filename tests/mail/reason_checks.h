@@ -23,10 +23,12 @@ inline const QStringList kMailAdvice{
     QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のポート番号は、1 から 65535 までの数字にしてください。"),
     QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」では、IPv6 アドレスを [ ] で囲んでください (例: [::1]:25)。"),
     QStringLiteral("「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」にするか、「SMTPサーバ名」から smtps:// を外してください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → 接続の保護」を「STARTTLS必須」にするか、「SMTPサーバ名」から smtp:// を外してください。"),
+    QStringLiteral(
+        "「ｱｶｳﾝﾄ設定 → 接続の保護」を「STARTTLS必須」にするか、「SMTPサーバ名」から smtp:// を外してください。"),
     QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のサーバー名とポート番号、インターネットへの接続を確かめてください。"),
     QStringLiteral("「ｱｶｳﾝﾄ設定 → SMTPサーバ名」のポート番号と「接続の保護」を確かめてください。"),
-    QStringLiteral("「ｱｶｳﾝﾄ設定 → 接続の保護」が、サーバーの使う方式 (STARTTLS か SSL/TLS) と合っているか確かめてください。"),
+    QStringLiteral(
+        "「ｱｶｳﾝﾄ設定 → 接続の保護」が、サーバーの使う方式 (STARTTLS か SSL/TLS) と合っているか確かめてください。"),
     QStringLiteral("サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
                    "暗号化せずに送ってよければ「なし」にしてください。"),
     QStringLiteral("サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
@@ -63,7 +65,8 @@ inline const QString kCancelledTest = QStringLiteral("接続テストを中止�
 // Latin-letter words a reason may hold besides the names it is given: protocols, the URL schemes
 // the server setting takes, the device's name and a field's (「Formのメールアドレス」, as the
 // account window spells it).
-inline const QStringList kMailReasonNames{"SMTP", "STARTTLS", "TLS", "SSL", "IPv6", "smtp", "smtps", "Korvelin", "Form"};
+inline const QStringList kMailReasonNames{"SMTP", "STARTTLS", "TLS",      "SSL", "IPv6",
+                                          "smtp", "smtps",    "Korvelin", "Form"};
 
 // Its longest: a server's reply of three long lines quoted, and the rest.
 inline constexpr qsizetype kMaxReasonChars = 1200;
@@ -109,7 +112,8 @@ inline QString wrongWithReason(const QString& reason, const QStringList& names, 
         const bool cut = m.capturedEnd() < reason.size() && reason[m.capturedEnd()] == u'…';
         const bool oneCharacter = w.size() == 1 || (w.size() == 2 && w[0].isHighSurrogate());
         bool named = false;
-        for (const QString& n : namedWords) named = named || (cut && n.startsWith(w)) || (oneCharacter && n.contains(w));
+        for (const QString& n : namedWords)
+            named = named || (cut && n.startsWith(w)) || (oneCharacter && n.contains(w));
         if (!named) return QStringLiteral("holds the word \"%1\"").arg(w);
     }
     return {};

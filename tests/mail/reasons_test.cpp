@@ -59,9 +59,9 @@ TEST(MailReasons, EveryProblemEndsWithAdviceAndNamesOnlyNames) {
                 facts.security = security;
                 const QString reason = reasonText(Problem(p), facts);
                 ASSERT_FALSE(reason.isEmpty());
-                expectReasonForAPerson(reason, namesIn(facts),
-                                       Problem(p) == Problem::AttachmentUnreadable ? korv::readErrorAdvice(ENOENT)
-                                                                                   : QString());
+                expectReasonForAPerson(
+                    reason, namesIn(facts),
+                    Problem(p) == Problem::AttachmentUnreadable ? korv::readErrorAdvice(ENOENT) : QString());
             }
         }
     }
@@ -90,8 +90,8 @@ TEST(MailReasons, UnreadableAttachmentTakesTheProgramsTableOfReadingErrors) {
 // Names typed by mistake at great length are quoted by their beginning only.
 TEST(MailReasons, LongNamesAreQuotedShort) {
     const QString pasted = QStringLiteral("a").repeated(100'000) + QStringLiteral("@example.jp");
-    for (Problem p : {Problem::AddressTooLong, Problem::RecipientRefused, Problem::ServerUnreadable,
-                      Problem::LoginRefused}) {
+    for (Problem p :
+         {Problem::AddressTooLong, Problem::RecipientRefused, Problem::ServerUnreadable, Problem::LoginRefused}) {
         const QString reason =
             reasonText(p, {.server = pasted, .address = pasted, .login = pasted, .reply = QStringLiteral("550")});
         EXPECT_LT(reason.size(), 300) << reason.toStdString();
@@ -111,18 +111,22 @@ TEST(MailReasons, TextFromOutsideIsQuotedReadably) {
     for (const QString& typed : typedServers) {
         const auto parsed = parseSmtpServer(typed);
         ASSERT_FALSE(parsed);
-        EXPECT_EQ(wrongWithReason(parsed.failure().reason, {typed}), QString()) << parsed.failure().reason.toStdString();
+        EXPECT_EQ(wrongWithReason(parsed.failure().reason, {typed}), QString())
+            << parsed.failure().reason.toStdString();
     }
 
     const auto emoji = checkAddress(QStringLiteral("🌊@example.jp"), AddressRole::Recipient);
     ASSERT_FALSE(emoji);
-    EXPECT_TRUE(emoji.failure().reason.contains(QStringLiteral("使えない文字「🌊」"))) << emoji.failure().reason.toStdString();
+    EXPECT_TRUE(emoji.failure().reason.contains(QStringLiteral("使えない文字「🌊」")))
+        << emoji.failure().reason.toStdString();
 
     // A server's reply with a line separator, a C1 control, a turning mark, and a long line of
     // characters outside the BMP, cut where a reason quotes it.
     Dialogue dialogue;
-    QList<Reply> replies = dialogue.bytesReceived(
-        QStringLiteral("550-5.1.1 no\u2028such\u0085user\u202Eresu\r\n550 %1\r\n").arg(QStringLiteral("🌊").repeated(150)).toUtf8());
+    QList<Reply> replies =
+        dialogue.bytesReceived(QStringLiteral("550-5.1.1 no\u2028such\u0085user\u202Eresu\r\n550 %1\r\n")
+                                   .arg(QStringLiteral("🌊").repeated(150))
+                                   .toUtf8());
     ASSERT_EQ(replies.size(), 1);
     const QString summary = replies[0].summary();
     EXPECT_EQ(wrongWithReason(reasonText(Problem::RecipientRefused, {.address = kRecipient, .reply = summary}),
@@ -141,9 +145,12 @@ TEST(MailReasons, EverySessionOutcomeIsExplainedForAPerson) {
     MessageStream message({"me@example.jp", "device@korvelin.example", kSubject, QString()},
                           std::move(attachment).value());
     const QString curlWords = QStringLiteral("SSL certificate problem: self-signed certificate");
-    const std::optional<Reply> replies[] = {std::nullopt, Reply{250, {"OK"}}, Reply{354, {"End data with <CR><LF>.<CR><LF>"}},
+    const std::optional<Reply> replies[] = {std::nullopt,
+                                            Reply{250, {"OK"}},
+                                            Reply{354, {"End data with <CR><LF>.<CR><LF>"}},
                                             Reply{454, {"4.7.0 Try again later"}},
-                                            Reply{554, {"5.7.1 Mailbox unavailable"}}, Reply{0, {"HTTP/1.1 400"}}};
+                                            Reply{554, {"5.7.1 Mailbox unavailable"}},
+                                            Reply{0, {"HTTP/1.1 400"}}};
     const QString commands[] = {QString(), "EHLO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "NOOP"};
     const SessionOutcome::Stop stops[] = {SessionOutcome::Stop::None, SessionOutcome::Stop::Cancelled,
                                           SessionOutcome::Stop::ConnectTimeout, SessionOutcome::Stop::TotalTimeout};
@@ -183,17 +190,15 @@ TEST(MailReasons, EverySessionOutcomeIsExplainedForAPerson) {
                                 ++explained;
                                 const MailFailure& f = result->failure;
                                 SCOPED_TRACE("curl " + std::to_string(code) + ", " + command.toStdString());
-                                expectReasonForAPerson(f.reason,
-                                                       {context.recipient, context.sender, plan.login,
-                                                        plan.server.display(), QStringLiteral("XOAUTH2"),
-                                                        reply ? reply->summary() : QString()});
+                                expectReasonForAPerson(
+                                    f.reason, {context.recipient, context.sender, plan.login, plan.server.display(),
+                                               QStringLiteral("XOAUTH2"), reply ? reply->summary() : QString()});
                                 EXPECT_FALSE(f.reason.contains(QStringLiteral("certificate")));
                                 if (code) EXPECT_TRUE(f.details.contains(QStringLiteral("libcurl: ") + curlWords));
                                 EXPECT_EQ(f.kind == MailFailure::Kind::Cancelled,
                                           stop == SessionOutcome::Stop::Cancelled);
                                 // Whether the mail may have arrived is said exactly when it may.
-                                EXPECT_EQ(f.mayHaveArrived,
-                                          o.messageSent && !(reply && reply->code >= 400));
+                                EXPECT_EQ(f.mayHaveArrived, o.messageSent && !(reply && reply->code >= 400));
                                 EXPECT_EQ(f.mayHaveArrived,
                                           f.reason.contains(QStringLiteral("メールが届いたかどうかは分かりません。")));
                                 if (f.kind == MailFailure::Kind::Cancelled && sending && !f.mayHaveArrived)
