@@ -100,8 +100,10 @@ TEST(MailReasons, LongNamesAreQuotedShort) {
 }
 
 // What comes from outside is quoted so that it cannot break the reason around it: half a
-// surrogate pair, a line separator, a mark that turns the text around (found by the fuzz
-// targets), and a character an address may not hold that takes two UTF-16 units.
+// surrogate pair in a typed setting (found by the server setting's fuzz target), and likewise a
+// line separator, a C1 control or a mark that turns the text around in a server's reply, a long
+// reply line cut inside a character, and a character an address may not hold that takes two
+// UTF-16 units.
 TEST(MailReasons, TextFromOutsideIsQuotedReadably) {
     const QString loneHigh(QChar(0xD83C));
     const QString rightToLeft(QChar(0x202E));
