@@ -196,15 +196,18 @@ TEST(MailReasons, EverySessionOutcomeIsExplainedForAPerson) {
                                     f.reason, {context.recipient, context.sender, plan.login, plan.server.display(),
                                                QStringLiteral("XOAUTH2"), reply ? reply->summary() : QString()});
                                 EXPECT_FALSE(f.reason.contains(QStringLiteral("certificate")));
-                                if (code) EXPECT_TRUE(f.details.contains(QStringLiteral("libcurl: ") + curlWords));
+                                if (code) {
+                                    EXPECT_TRUE(f.details.contains(QStringLiteral("libcurl: ") + curlWords));
+                                }
                                 EXPECT_EQ(f.kind == MailFailure::Kind::Cancelled,
                                           stop == SessionOutcome::Stop::Cancelled);
                                 // Whether the mail may have arrived is said exactly when it may.
                                 EXPECT_EQ(f.mayHaveArrived, o.messageSent && !(reply && reply->code >= 400));
                                 EXPECT_EQ(f.mayHaveArrived,
                                           f.reason.contains(QStringLiteral("メールが届いたかどうかは分かりません。")));
-                                if (f.kind == MailFailure::Kind::Cancelled && sending && !f.mayHaveArrived)
+                                if (f.kind == MailFailure::Kind::Cancelled && sending && !f.mayHaveArrived) {
                                     EXPECT_EQ(f.reason, kCancelledBeforeTheMessage);
+                                }
                                 if (::testing::Test::HasFailure()) return;
                             }
                         }
