@@ -4,13 +4,11 @@
 
 #include <QUrl>
 
+#include <optional>
+
 namespace korv::mail::detail {
 
 namespace {
-
-QString roleName(AddressRole role) {
-    return role == AddressRole::Recipient ? QStringLiteral("宛先") : QStringLiteral("送信元");
-}
 
 bool isSpace(QChar c) {
     return c == u' ' || c == QChar(0x3000);
@@ -47,31 +45,38 @@ QString trimSpaces(const QString& text) {
 }
 
 Result<QByteArray> checkAddress(const QString& text, AddressRole role) {
-    const QString who = roleName(role);
-    if (hasControlCharacter(text))
-        return fail(QStringLiteral("%1のメールアドレスに改行や制御文字が含まれています").arg(who));
+    if (hasControlCharacter(text)) return problemFailure(Problem::AddressHasControlCharacter, {.role = role});
     const QString address = trimSpaces(text);
-    if (address.isEmpty()) return fail(QStringLiteral("%1のメールアドレスが設定されていません").arg(who));
+    if (address.isEmpty()) return problemFailure(Problem::AddressMissing, {.role = role});
+    const ReasonFacts facts{.role = role, .address = address};
 
     const qsizetype at = address.lastIndexOf(u'@');
     const QString local = at < 0 ? QString() : address.left(at);
     const QString domain = at < 0 ? QString() : address.mid(at + 1);
-    if (local.isEmpty() || domain.isEmpty())
-        return fail(QStringLiteral("%1のメールアドレス「%2」が正しくありません (名前@ドメイン の形になっていません)")
-                        .arg(who, address));
+    if (local.isEmpty() || domain.isEmpty()) return problemFailure(Problem::AddressNotNameAtDomain, facts);
 
-    for (QChar c : local) {
-        if (!isLocalPartChar(c))
-            return fail(QStringLiteral("%1のメールアドレス「%2」に使えない文字「%3」があります").arg(who, address, c));
-    }
-    for (QChar c : domain) {
-        if (!isHostChar(c))
-            return fail(QStringLiteral("%1のメールアドレス「%2」に使えない文字「%3」があります").arg(who, address, c));
-    }
+    // The reason names the first character that may not be there, whole even when it takes two
+    // UTF-16 units (an emoji).
+    const auto forbidden = [&](const QString& part, bool (*allowed)(QChar)) -> std::optional<Failure> {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (allowed(part[i])) continue;
+            const bool pair = part[i].isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate();
+            ReasonFacts withCharacter = facts;
+            withCharacter.character = part.mid(i, pair ? 2 : 1);
+            return problemFailure(Problem::AddressForbiddenCharacter, withCharacter);
+        }
+        return std::nullopt;
+    };
+    if (auto refusal = forbidden(local, isLocalPartChar)) return *refusal;
+    if (auto refusal = forbidden(domain, isHostChar)) return *refusal;
+    // Counted as the envelope will write it: the local part is ASCII by now, the domain in its
+    // ASCII form. Qt gives none for a label over 63 octets; the domain then counts as typed.
     const QByteArray asciiDomain = QUrl::toAce(domain);
+    const qsizetype octets = local.size() + 1 + (asciiDomain.isEmpty() ? domain.size() : asciiDomain.size());
+    if (octets > kMaxAddressOctets) return problemFailure(Problem::AddressTooLong, facts);
+    if (local.size() > kMaxLocalPartOctets) return problemFailure(Problem::AddressLocalPartTooLong, facts);
     if (asciiDomain.isEmpty() || asciiDomain.startsWith('.') || asciiDomain.endsWith('.') || asciiDomain.contains(".."))
-        return fail(QStringLiteral("%1のメールアドレス「%2」のドメイン名が正しくありません").arg(who, address));
-
+        return problemFailure(Problem::AddressDomainInvalid, facts);
     return local.toLatin1() + '@' + asciiDomain;
 }
 

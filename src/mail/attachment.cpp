@@ -1,12 +1,12 @@
 #include "mail/attachment.h"
 
 #include "mail/mail_service.h"
+#include "mail/reason_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,40 +15,18 @@ namespace korv::mail::detail {
 
 namespace {
 
-QString systemReason(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return QStringLiteral("ファイルが見つかりません");
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("読む権限がありません");
-        default:
-            return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 Failure unreadable(const QString& path, int error) {
-    return fail(QStringLiteral("添付するファイル「%1」を読み込めませんでした (%2)").arg(path, systemReason(error)));
-}
-
-QString megabytes(qint64 bytes) {
-    return QString::number(double(bytes) / (1024 * 1024), 'f', 1);
+    return problemFailure(Problem::AttachmentUnreadable, {.file = path, .systemError = error});
 }
 
 // What stat says about the file, as a refusal when it cannot be attached.
 Outcome checkKind(const QString& path, const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return fail(QStringLiteral("添付するファイル「%1」はフォルダーです").arg(path));
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-        return fail(QStringLiteral("添付するファイル「%1」は名前付きパイプやソケットで、普通のファイルではありません")
-                        .arg(path));
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return fail(QStringLiteral("添付するファイル「%1」はデバイスで、普通のファイルではありません").arg(path));
-    if (!S_ISREG(st.st_mode))
-        return fail(QStringLiteral("添付するファイル「%1」は普通のファイルではありません").arg(path));
-    if (st.st_size > kMaxAttachmentBytes)
-        return fail(QStringLiteral("添付するファイル「%1」は大きすぎます (%2 MB。送れるのは %3 MB までです)")
-                        .arg(path, megabytes(st.st_size), QString::number(kMaxAttachmentBytes / (1024 * 1024))));
+    const ReasonFacts facts{.file = path, .size = qint64(st.st_size)};
+    if (S_ISDIR(st.st_mode)) return problemFailure(Problem::AttachmentIsFolder, facts);
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return problemFailure(Problem::AttachmentIsPipe, facts);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return problemFailure(Problem::AttachmentIsDevice, facts);
+    if (!S_ISREG(st.st_mode)) return problemFailure(Problem::AttachmentNotAFile, facts);
+    if (st.st_size > kMaxAttachmentBytes) return problemFailure(Problem::AttachmentTooLarge, facts);
     return {};
 }
 
@@ -90,7 +68,7 @@ Result<qint64> AttachmentFile::read(char* buffer, qint64 max) {
 }
 
 Result<AttachmentFile> openAttachment(const QString& path) {
-    if (path.isEmpty()) return fail(QStringLiteral("添付するファイルが指定されていません"));
+    if (path.isEmpty()) return problemFailure(Problem::AttachmentNotGiven, {});
     const QByteArray name = QFile::encodeName(path);
 
     // Looked at before opening, so that a pipe or a device is never opened at all...

@@ -1,5 +1,7 @@
 #include "mail/dialogue.h"
 
+#include "mail/reason_texts.h"
+
 #include <QRegularExpression>
 
 namespace korv::mail::detail {
@@ -12,12 +14,9 @@ constexpr qsizetype kSummaryLineChars = 200;
 // A hostile or broken server can talk without end; the details keep this much of it.
 constexpr qsizetype kMaxTranscriptChars = 512 * 1024;
 
-// Server text is shown to the user: no control characters.
+// Server text is shown to the user: nothing in it may break a line or the text around it.
 QString printable(QByteArrayView raw) {
-    QString text = QString::fromUtf8(raw);
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u' ';
-    return text;
+    return readableText(QString::fromUtf8(raw));
 }
 
 QByteArrayView withoutLineEnd(QByteArrayView line) {
@@ -35,7 +34,9 @@ QString Reply::summary() const {
             shown.append(QStringLiteral("…"));
             break;
         }
-        shown.append(line.size() > kSummaryLineChars ? line.left(kSummaryLineChars) + u'…' : line);
+        qsizetype cut = kSummaryLineChars;
+        if (line.size() > cut && line[cut - 1].isHighSurrogate()) --cut;  // never half a character
+        shown.append(line.size() > kSummaryLineChars ? line.left(cut) + u'…' : line);
     }
     if (code == 0) return shown.join(u' ');
     return (QString::number(code) + u' ' + shown.join(u' ')).trimmed();

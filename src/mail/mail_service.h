@@ -45,7 +45,9 @@ private:
     QString text_;
 };
 
-// How the connection is protected; the numbers are what the account file stores.
+// How the connection is protected. The account file stores these by name ("auto", "starttls", …)
+// in a type of its own; the core maps one onto the other, so neither the numbers nor the order
+// here mean anything outside the module.
 enum class Security {
     Auto = 0,      // 自動: STARTTLS when the server offers it
     StartTls = 1,  // STARTTLS必須: refused when the server does not encrypt
@@ -112,8 +114,11 @@ public:
 };
 
 // Set from any thread to stop a send; the module ends the connection within a fraction of a
-// second and reports Cancelled. Once the server has accepted the mail, the send is over but for
-// the goodbye: a cancel then only cuts QUIT short, and the mail is reported sent, as it was.
+// second and reports Cancelled. Between the final dot and the server's answer to it, the server
+// holds the whole mail and may deliver it whatever happens to the connection: a cancel then is
+// still Cancelled, with mayHaveArrived set and a reason that says so. Once the server has
+// accepted the mail, the send is over but for the goodbye: a cancel then only cuts QUIT short,
+// and the mail is reported sent, as it was.
 class Cancellation {
 public:
     void cancel() { cancelled_.store(true); }
@@ -142,9 +147,17 @@ struct MailFailure {
         Cancelled,             // Cancellation::cancel() was called
     };
     Kind kind = Kind::Other;
-    QString reason{};   // Japanese, a few lines at most, ready for a message box
+    // Japanese, a few lines at most, ready for a message box; it ends with what the user can do.
+    // For Cancelled it is the whole of what to show: "送信を中止しました。メールは送られていません。"
+    // before the final dot, and after it "送信を中止しました。メールが届いたかどうかは分かりません。"
+    // and what to do before sending again.
+    QString reason{};
     QString details{};  // the whole of what the server said and the library's own words
     std::optional<Certificate> certificate{};
+    // The whole message and its final dot had gone out, and no answer came from the server
+    // before the connection ended (a cancel, the time limit, a broken connection): the server may
+    // have taken the mail, and sending it again may deliver it twice.
+    bool mayHaveArrived = false;
 };
 
 using SendResult = Result<void, MailFailure>;

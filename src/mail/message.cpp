@@ -1,6 +1,7 @@
 #include "mail/message.h"
 
 #include "mail/addresses.h"
+#include "mail/reason_texts.h"
 
 #include "base/text.h"
 
@@ -36,20 +37,22 @@ qint64 encodedSize(qint64 bytes) {
     return lines == 0 ? 0 : base64 + 2 * (lines - 1);
 }
 
-// JIS X 0208 cells that Windows maps to other Unicode characters than the JIS standard does
-// (FULLWIDTH TILDE against WAVE DASH, and so on). Qt's ISO-2022-JP encoder follows Windows,
-// most readers (and the standard) the other way, so text using them goes as UTF-8 instead.
-constexpr quint16 kDisputedCells[] = {0x2141, 0x2142, 0x215D, 0x2171, 0x2172, 0x224C};
+// Six JIS X 0208 cells have two Unicode readings: the one Windows (CP932) gives them and the
+// one of the JIS standard, which every ISO-2022-JP reader follows. The cells are 1-33, 1-34,
+// 1-61, 1-81, 1-82 and 2-44.
+struct CellReadings {
+    char16_t windows;
+    char16_t jis;
+};
+constexpr CellReadings kTwoReadings[] = {
+    {u'～', u'〜'}, {u'－', u'−'}, {u'∥', u'‖'}, {u'￠', u'¢'}, {u'￡', u'£'}, {u'￢', u'¬'},
+};
 
 // Rows 1-8 and 16-84 are JIS X 0208 itself; row 13 (circled numbers and the like) and
 // rows 89-92 are vendor additions that standard decoders reject.
 bool isStandardJisCell(quint8 first, quint8 second) {
     const bool rowOk = (first >= 0x21 && first <= 0x28) || (first >= 0x30 && first <= 0x74);
-    if (!rowOk || second < 0x21 || second > 0x7E) return false;
-    const quint16 cell = quint16(first << 8 | second);
-    for (quint16 disputed : kDisputedCells)
-        if (cell == disputed) return false;
-    return true;
+    return rowOk && second >= 0x21 && second <= 0x7E;
 }
 
 bool isPrintableAscii(QStringView text) {
@@ -166,7 +169,7 @@ struct TextPart {
 };
 
 TextPart textPart(const QString& body) {
-    QString text = widenHalfWidthKana(body);
+    QString text = withJisCharacters(widenHalfWidthKana(body));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     const QList<QStringView> lines = QStringView(text).split(u'\n');
@@ -253,6 +256,14 @@ QString widenHalfWidthKana(QStringView text) {
     return out;
 }
 
+QString withJisCharacters(QStringView text) {
+    QString out = text.toString();
+    for (QChar& c : out)
+        for (const CellReadings& r : kTwoReadings)
+            if (c == r.windows) c = r.jis;
+    return out;
+}
+
 std::optional<QByteArray> toIso2022Jp(QStringView line) {
     bool ascii = true;
     for (QChar c : line) {
@@ -264,16 +275,26 @@ std::optional<QByteArray> toIso2022Jp(QStringView line) {
     }
     if (ascii) return line.toLatin1();
 
+    // Qt's converter (ICU's) reads the six cells of two readings as Windows does: it knows
+    // 〜 only as ～. The line is given to it in those spellings, and a Windows spelling that
+    // came in as such is refused, since a reader would give back the other character.
+    QString spelled = line.toString();
+    for (QChar& c : spelled) {
+        for (const CellReadings& r : kTwoReadings) {
+            if (c == r.windows) return std::nullopt;
+            if (c == r.jis) c = r.windows;
+        }
+    }
     QStringEncoder encoder("ISO-2022-JP", QStringConverter::Flag::Stateless);
     if (!encoder.isValid()) return std::nullopt;
-    QByteArray bytes = encoder.encode(line);
+    QByteArray bytes = encoder.encode(spelled);
     if (encoder.hasError()) return std::nullopt;
     QStringDecoder decoder("ISO-2022-JP", QStringConverter::Flag::Stateless);
     const QString back = decoder.decode(bytes);
-    if (back != line || decoder.hasError()) return std::nullopt;
+    if (back != spelled || decoder.hasError()) return std::nullopt;
 
     // Walk the escapes: only ASCII, JIS X 0201 Roman and JIS X 0208 may appear (RFC 1468),
-    // and every double-byte cell must be one that all readers map alike.
+    // and every double-byte cell must be one of the standard's own rows.
     enum class Set { Ascii, Roman, Kanji } set = Set::Ascii;
     for (qsizetype i = 0; i < bytes.size();) {
         if (bytes[i] == '\x1b') {
@@ -334,6 +355,7 @@ MessageStream::MessageStream(const MailContent& content, AttachmentFile attachme
     m += attachmentHeaders(attachment_.fileName()) + kCrLf;
     tail_ = "\r\n--" + boundary + "--\r\n";
     size_ = head_.size() + encodedSize(attachment_.size()) + tail_.size();
+    dotsDoubled_ = head_.count("\r\n.");
 }
 
 bool MessageStream::refill() {
@@ -345,9 +367,7 @@ bool MessageStream::refill() {
         return false;
     }
     if (*got < want) {
-        failure_ = fail(QStringLiteral("添付するファイル「%1」が送信中に短くなりました。ファイルを書き換えている"
-                                       "プログラムがあれば、終わってからもう一度送ってください")
-                            .arg(attachment_.path()));
+        failure_ = problemFailure(Problem::AttachmentShrank, {.file = attachment_.path()});
         return false;
     }
     attachmentLeft_ -= want;

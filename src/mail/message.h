@@ -33,6 +33,9 @@ public:
 
     // Exactly what read() will give in all, known before the first byte is read.
     qint64 size() const { return size_; }
+    // What goes over the connection for it: SMTP doubles a dot that starts a line (RFC 5321
+    // 4.5.2), and only the text can start a line with one (headers, base64 and boundaries never do).
+    qint64 transmittedSize() const { return size_ + dotsDoubled_; }
 
     // Up to `max` bytes of the message from where the last read ended; 0 at its end. Fails
     // when the attachment can no longer be read or turned out shorter than when it was opened.
@@ -47,6 +50,7 @@ private:
     AttachmentFile attachment_;
     QByteArray tail_;  // the closing boundary
     qint64 size_ = 0;
+    qint64 dotsDoubled_ = 0;
 
     enum class Part { Head, Attachment, Tail, End } part_ = Part::Head;
     qint64 offset_ = 0;   // in head_, pending_ or tail_, whichever is being read
@@ -61,11 +65,19 @@ private:
 // software has always done before encoding: ISO-2022-JP has no half-width kana (RFC 1468).
 QString widenHalfWidthKana(QStringView text);
 
+// Six JIS X 0208 characters that Windows (CP932) types as other Unicode characters, as the JIS
+// standard reads them: ～ → 〜, － → −, ∥ → ‖, ￠ → ¢, ￡ → £, ￢ → ¬. A picture named on Windows
+// with a wave dash then goes as ISO-2022-JP like any other Japanese name, and the device, which
+// reads the cell as the standard says, shows the same wave dash.
+QString withJisCharacters(QStringView text);
+
 // The body goes as ISO-2022-JP, 7bit, when every line can be written in it (what Japanese
-// mail software has always sent), otherwise as UTF-8 in base64.
+// mail software has always sent), otherwise as UTF-8 in base64. Either way its half-width kana
+// are widened and its CP932 characters put as JIS X 0208 has them (the two functions above).
 //
 // One line of text as ISO-2022-JP, ending in ASCII; nullopt when a character is outside
-// JIS X 0208 as every reader decodes it (see message.cpp).
+// JIS X 0208 as every reader decodes it: the vendor rows of CP932 (①, Ⅰ, ㈱ …) and the Windows
+// forms of the six characters above, whose cells a reader turns into the standard's characters.
 std::optional<QByteArray> toIso2022Jp(QStringView line);
 
 // "image/gif", "image/jpeg" or "application/octet-stream", by the file name's extension.

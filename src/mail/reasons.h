@@ -1,9 +1,11 @@
 #pragma once
 
-// What a session's outcome means for the user: a Japanese reason that names what failed and
-// quotes the server, the whole dialogue as details, and the step it failed at.
+// What a session's outcome means for the user: the problem it ran into, told in the words of
+// reason_texts.h (naming what failed, quoting the server, ending with what to do), the whole
+// dialogue and libcurl's own words as details, and the step it failed at.
 
 #include "mail/mail_service.h"
+#include "mail/reason_texts.h"
 #include "mail/smtp_session.h"
 
 #include <QString>

@@ -1,21 +1,20 @@
 #include "mail/server_address.h"
 
 #include "mail/addresses.h"
+#include "mail/reason_texts.h"
 
 #include "base/text.h"
 
 #include <QUrl>
 
+#include <arpa/inet.h>
+
 namespace korv::mail::detail {
 
 namespace {
 
-QString unreadable(const QString& text) {
-    return QStringLiteral(
-               "SMTPサーバーの指定「%1」を読み取れません "
-               "(ホスト名、ホスト名:ポート番号、smtp://… または smtps://… の形で指定してください)")
-        .arg(text);
-}
+// DNS's limit on a whole name (RFC 1035 2.3.4, without the root's dot).
+constexpr qsizetype kMaxHostOctets = 253;
 
 bool isHostChar(QChar c) {
     return c.isLetterOrNumber() || c == u'-' || c == u'.' || c == u'_';
@@ -38,13 +37,10 @@ QString SmtpServer::display() const {
 }
 
 Result<SmtpServer> parseSmtpServer(const QString& text, Security security) {
-    if (hasControlCharacter(text)) {
-        return fail(QStringLiteral("SMTPサーバーの指定に改行や制御文字が含まれています"));
-    }
+    if (hasControlCharacter(text)) return problemFailure(Problem::ServerHasControlCharacter, {});
     const QString given = trimSpaces(text);
-    if (given.isEmpty()) {
-        return fail(QStringLiteral("SMTPサーバーが設定されていません"));
-    }
+    if (given.isEmpty()) return problemFailure(Problem::ServerMissing, {});
+    const ReasonFacts facts{.server = given, .security = security};
 
     QString rest = given;
     enum class Scheme { None, Smtp, Smtps } scheme = Scheme::None;
@@ -56,51 +52,37 @@ Result<SmtpServer> parseSmtpServer(const QString& text, Security security) {
         rest = rest.mid(8);
         scheme = Scheme::Smtps;
     } else if (rest.contains(QStringLiteral("://"))) {
-        return fail(QStringLiteral("SMTPサーバーの指定「%1」の形式には対応していません "
-                                   "(smtp:// または smtps:// を使ってください)")
-                        .arg(given));
+        return problemFailure(Problem::ServerSchemeUnknown, facts);
     }
     if (scheme != Scheme::None && rest.endsWith(u'/')) rest.chop(1);
 
     if (scheme == Scheme::Smtps && (security == Security::StartTls || security == Security::None))
-        return fail(QStringLiteral("SMTPサーバーの指定「%1」は最初から暗号化する (smtps) 指定ですが、"
-                                   "接続の保護が「%2」になっています。どちらかに合わせてください")
-                        .arg(given, securityName(security)));
+        return problemFailure(Problem::ServerSchemeWantsTls, facts);
     if (scheme == Scheme::Smtp && security == Security::Tls)
-        return fail(QStringLiteral("SMTPサーバーの指定「%1」は暗号化せずに始める (smtp) 指定ですが、"
-                                   "接続の保護が「%2」になっています。どちらかに合わせてください")
-                        .arg(given, securityName(security)));
+        return problemFailure(Problem::ServerSchemeWantsPlain, facts);
 
     QString host, port;
     bool portGiven = false;
     if (rest.startsWith(u'[')) {
         const qsizetype close = rest.indexOf(u']');
-        if (close < 0) {
-            return fail(unreadable(given));
-        }
+        if (close < 0) return problemFailure(Problem::ServerUnreadable, facts);
         host = rest.mid(1, close - 1);
         const QString after = rest.mid(close + 1);
         if (!after.isEmpty()) {
-            if (!after.startsWith(u':')) {
-                return fail(unreadable(given));
-            }
+            if (!after.startsWith(u':')) return problemFailure(Problem::ServerUnreadable, facts);
             port = after.mid(1);
             portGiven = true;
         }
         bool ok = host.contains(u':');
         for (QChar c : host) ok = ok && isIpv6Char(c);
-        if (!ok) {
-            return fail(QStringLiteral("SMTPサーバーの指定「%1」の IPv6 アドレスが正しくありません").arg(given));
-        }
+        in6_addr parsed{};
+        if (!ok || ::inet_pton(AF_INET6, host.toLatin1().constData(), &parsed) != 1)
+            return problemFailure(Problem::ServerIpv6Invalid, facts);
         server.ipv6 = true;
         server.host = host;
     } else {
         const qsizetype colons = rest.count(u':');
-        if (colons > 1) {
-            return fail(QStringLiteral("SMTPサーバーの指定「%1」を読み取れません "
-                                       "(IPv6 アドレスは [ ] で囲んでください。例: [::1]:25)")
-                            .arg(given));
-        }
+        if (colons > 1) return problemFailure(Problem::ServerIpv6NotBracketed, facts);
         const qsizetype colon = rest.indexOf(u':');
         host = colon < 0 ? rest : rest.left(colon);
         if (colon >= 0) {
@@ -109,13 +91,13 @@ Result<SmtpServer> parseSmtpServer(const QString& text, Security security) {
         }
         bool ok = !host.isEmpty();
         for (QChar c : host) ok = ok && isHostChar(c);
-        if (!ok) {
-            return fail(unreadable(given));
-        }
+        if (!ok) return problemFailure(Problem::ServerUnreadable, facts);
+        // Qt gives up on a label over 63 octets; a name that long would not do anyway.
         const QByteArray ascii = QUrl::toAce(host);
-        if (ascii.isEmpty() || ascii.startsWith('.') || ascii.contains("..")) {
-            return fail(QStringLiteral("SMTPサーバーの指定「%1」のホスト名が正しくありません").arg(given));
-        }
+        if (ascii.size() > kMaxHostOctets || (ascii.isEmpty() && host.size() > kMaxHostOctets))
+            return problemFailure(Problem::ServerHostTooLong, facts);
+        if (ascii.isEmpty() || ascii.startsWith('.') || ascii.contains(".."))
+            return problemFailure(Problem::ServerHostInvalid, facts);
         server.host = QString::fromLatin1(ascii);
     }
 
@@ -124,9 +106,9 @@ Result<SmtpServer> parseSmtpServer(const QString& text, Security security) {
         for (QChar c : port) digits = digits && c >= u'0' && c <= u'9';
         const int number = digits ? port.toInt() : 0;
         if (number < 1 || number > 65535) {
-            return fail(QStringLiteral("SMTPサーバーの指定「%1」のポート番号「%2」が正しくありません "
-                                       "(1 から 65535 までの数字で指定してください)")
-                            .arg(given, port));
+            ReasonFacts withPort = facts;
+            withPort.port = port;
+            return problemFailure(Problem::ServerPortInvalid, withPort);
         }
         server.port = number;
     }
@@ -147,20 +129,6 @@ Result<SmtpServer> parseSmtpServer(const QString& text, Security security) {
     }
     if (!portGiven) server.port = server.implicitTls ? kSmtpsPort : kSmtpPort;
     return server;
-}
-
-QString securityName(Security security) {
-    switch (security) {
-        case Security::Auto:
-            return QStringLiteral("自動");
-        case Security::StartTls:
-            return QStringLiteral("STARTTLS必須");
-        case Security::Tls:
-            return QStringLiteral("SSL/TLS");
-        case Security::None:
-            return QStringLiteral("なし");
-    }
-    return QString();
 }
 
 }  // namespace korv::mail::detail

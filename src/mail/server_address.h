@@ -34,7 +34,4 @@ struct SmtpServer {
 // "smtp://" with SSL/TLS) is refused rather than one of them silently ignored.
 Result<SmtpServer> parseSmtpServer(const QString& text, Security security = Security::Auto);
 
-// The security choice as the account window names it.
-QString securityName(Security security);
-
 }  // namespace korv::mail::detail

@@ -3,6 +3,7 @@
 #include "mail/addresses.h"
 #include "mail/attachment.h"
 #include "mail/message.h"
+#include "mail/reason_texts.h"
 #include "mail/reasons.h"
 #include "mail/server_address.h"
 #include "mail/smtp_session.h"
@@ -18,9 +19,8 @@ MailFailure refused(const Failure& failure) {
 }
 
 MailFailure curlUnavailable() {
-    return MailFailure{MailFailure::Kind::Other,
-                       QStringLiteral("メールを送る準備ができませんでした (libcurl を初期化できません)"), QString(),
-                       std::nullopt};
+    return MailFailure{MailFailure::Kind::Other, reasonText(Problem::MailLibraryUnavailable, {}),
+                       QStringLiteral("libcurl: curl_global_init failed"), std::nullopt};
 }
 
 // The keys the user trusts for this server: its name as the module reports it, and its port.
@@ -106,11 +106,9 @@ ConnectionReport SmtpMailService::testConnection(const Account& account, const L
     } else if (!account.login.isEmpty() && !outcome.loginSent) {
         // libcurl goes on without a login when the server offers none; a test must say so.
         report.failedStep = Step::LoggingIn;
-        report.failure = MailFailure{MailFailure::Kind::Other,
-                                     QStringLiteral("SMTPサーバー %1 はログイン (AUTH) を受け付けていないため、"
-                                                    "ログインしませんでした")
-                                         .arg(server->display()),
-                                     detailsOf(outcome), std::nullopt};
+        report.failure =
+            MailFailure{MailFailure::Kind::Other, reasonText(Problem::LoginNotOffered, {.server = server->display()}),
+                        detailsOf(outcome), std::nullopt};
     }
     return report;
 }

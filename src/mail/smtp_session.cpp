@@ -190,6 +190,8 @@ public:
         } else if (type == CURLINFO_HEADER_IN) {
             if (!s->closing_) s->noteTraffic();
             for (const Reply& reply : s->dialogue_.bytesReceived(bytes)) s->replyReceived(reply);
+        } else if (type == CURLINFO_DATA_OUT) {
+            s->messageWritten(qint64(size));
         }
         return 0;
     }
@@ -203,9 +205,6 @@ public:
             s->outcome.messageFailure = n.failure();
             return CURL_READFUNC_ABORT;
         }
-        // libcurl stops asking once it has the size it announced; the end of the message is seen
-        // here, just before the final dot goes out.
-        if (s->plan_.message->atEnd()) s->reach(Step::AwaitingReply);
         return size_t(*n);
     }
 
@@ -246,6 +245,19 @@ public:
     }
 
 private:
+    // Bytes of the message as libcurl wrote them to the connection. libcurl writes the final dot
+    // straight after the last of them, in the same call and without telling: from here on the
+    // server may hold the whole mail. (What has only been handed to libcurl may still wait in its
+    // buffer while a slow connection drains, and is not yet the server's.)
+    void messageWritten(qint64 bytes) {
+        if (!plan_.message || outcome.messageSent) return;
+        messageBytesWritten_ += bytes;
+        if (messageBytesWritten_ >= plan_.message->transmittedSize()) {
+            outcome.messageSent = true;
+            reach(Step::AwaitingReply);
+        }
+    }
+
     // Dialogue after the handshake means the handshake, the pin and the name check all passed
     // (a failed one ends the connection without another word).
     void noteTraffic() {
@@ -302,6 +314,7 @@ private:
     Dialogue dialogue_;
     bool closing_ = false;
     bool tlsStarted_ = false;
+    qint64 messageBytesWritten_ = 0;
     QString tlsVersion_;
 };
 

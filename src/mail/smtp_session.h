@@ -50,6 +50,7 @@ struct SessionOutcome {
     bool startTlsRefused = false;
     bool loginSent = false;
     bool loginAccepted = false;
+    bool messageSent = false;  // every byte of the message went out, and libcurl sent the final dot
     bool encrypted = false;                  // TLS was set up and the dialogue went on inside it
     QString tlsVersion;                      // "TLSv1.3"; only when encrypted
     std::optional<Certificate> certificate;  // the server's own, whenever TLS got as far as seeing it

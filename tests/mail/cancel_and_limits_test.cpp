@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -85,31 +86,63 @@ TEST_F(MailCancelAndLimits, ProgressNamesEachStepOnTheSendingThread) {
     }
 }
 
-// Cancelled while the server sits on the final dot: the send returns Cancelled at once rather
-// than at the limit, and does not call the mail sent.
-TEST_F(MailCancelAndLimits, CancelEndsAStalledSend) {
-    SmtpTestServer server({.stallAfterData = true});
-    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+// Sends on a thread of its own and cancels once `ready` says so; the result of the send.
+korv::mail::SendResult cancelWhen(const Send& mail, const std::function<bool(const RecordingProgress&)>& ready) {
     RecordingProgress progress;
     korv::mail::Cancellation cancellation;
     std::optional<korv::mail::SendResult> result;
-    std::thread sender([&] {
-        result = send({.server = server.address(), .attachment = gif_}, {.total = 60s}, &progress, cancellation);
-    });
+    std::thread sender([&] { result = send(mail, {.total = 60s}, &progress, cancellation); });
     const QDeadlineTimer waiting(30'000);
-    while (!progress.reached(Step::AwaitingReply) && !waiting.hasExpired()) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(200ms);  // the server is now sitting on the dot
-
+    while (!ready(progress) && !waiting.hasExpired()) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(waiting.hasExpired());
     QElapsedTimer sinceCancel;
     sinceCancel.start();
     cancellation.cancel();
     sender.join();
-    EXPECT_LT(sinceCancel.elapsed(), 10'000);
-    ASSERT_TRUE(result.has_value());
-    ASSERT_FALSE(*result);
-    EXPECT_EQ(result->failure().kind, Kind::Cancelled);
-    EXPECT_EQ(result->failure().reason, QStringLiteral("送信を取り消しました。メールは送られていません"));
+    EXPECT_LT(sinceCancel.elapsed(), 10'000);  // not left to the limit
+    return result.value_or(korv::mail::SendResult());
+}
+
+// Cancelled while the server sits on the final dot: the send returns Cancelled at once rather
+// than at the limit, and says that the mail may have arrived: the server holds all of it.
+TEST_F(MailCancelAndLimits, CancelAfterTheFinalDotSaysTheMailMayHaveArrived) {
+    SmtpTestServer server({.stallAfterData = true});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    // Lines of dots, which SMTP doubles on the way: the module must still know when all went.
+    const Send mail{.server = server.address(), .body = QStringLiteral("上\n.\n..\n下"), .attachment = gif_};
+    const auto result = cancelWhen(mail, [](const RecordingProgress& p) {
+        if (!p.reached(Step::AwaitingReply)) return false;
+        std::this_thread::sleep_for(200ms);  // the server is now sitting on the dot
+        return true;
+    });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().kind, Kind::Cancelled);
+    EXPECT_TRUE(result.failure().mayHaveArrived);
+    EXPECT_EQ(result.failure().reason,
+              QStringLiteral("送信を中止しました。メールが届いたかどうかは分かりません。"
+                             "Korvelinにメールが届いているか確かめ、届いていないときだけ、もう一度送ってください。"));
     expectStillSends(gif_);
+}
+
+// Cancelled while the message is still going out (a server that stopped reading it, a
+// message larger than the connection's buffers): the final dot never went, and the mail is not
+// the server's.
+TEST_F(MailCancelAndLimits, CancelBeforeTheFinalDotSaysTheMailWasNotSent) {
+    SmtpTestServer server({.stallInData = true});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    QByteArray data = wallpaperBytes().repeated(korv::mail::kMaxAttachmentBytes / wallpaperBytes().size());
+    const QString large = writeFile(dir_, QStringLiteral("large.gif"), data);
+    const auto result = cancelWhen({.server = server.address(), .attachment = large}, [](const RecordingProgress& p) {
+        if (!p.reached(Step::Sending)) return false;
+        std::this_thread::sleep_for(500ms);  // the connection's buffers are full by now
+        EXPECT_FALSE(p.reached(Step::AwaitingReply));
+        return true;
+    });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().kind, Kind::Cancelled);
+    EXPECT_FALSE(result.failure().mayHaveArrived);
+    EXPECT_EQ(result.failure().reason, QStringLiteral("送信を中止しました。メールは送られていません。"));
+    EXPECT_TRUE(server.mails().isEmpty());
 }
 
 // Cancelled before the greeting, and before anything at all: no connection is even tried for
@@ -127,6 +160,8 @@ TEST_F(MailCancelAndLimits, CancelBeforeTheGreetingOrBeforeStarting) {
     canceller.join();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.failure().kind, Kind::Cancelled);
+    EXPECT_EQ(result.failure().reason, QStringLiteral("送信を中止しました。メールは送られていません。"));
+    EXPECT_FALSE(result.failure().mayHaveArrived);
 
     SmtpTestServer server;
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
@@ -151,6 +186,7 @@ TEST_F(MailCancelAndLimits, LimitCoversTheWaitForTheFinalReply) {
     EXPECT_TRUE(result.failure().reason.contains(QStringLiteral("制限時間の 2 秒が過ぎても返事をしなかった")))
         << result.failure().reason.toStdString();
     EXPECT_TRUE(result.failure().reason.contains(QStringLiteral("メールが届いたかどうかは分かりません")));
+    EXPECT_TRUE(result.failure().mayHaveArrived);
 }
 
 // QUIT counts too: a server that took the mail and never answers QUIT is left at the limit, and

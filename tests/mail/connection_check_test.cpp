@@ -99,7 +99,7 @@ TEST_F(MailConnectionCheck, FailureNamesTheStepAndWhatWasFoundBeforeIt) {
         {"a login for a server that takes none",
          {.server = plain.address(), .login = kLogin, .password = kPassword, .security = Security::None},
          Step::LoggingIn,
-         QStringLiteral("ログイン (AUTH) を受け付けていない"),
+         QStringLiteral("はログインに対応していない"),
          true,
          false},
         {"nothing listening",

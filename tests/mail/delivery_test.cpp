@@ -91,42 +91,21 @@ TEST_F(MailDelivery, EveryMailGetsItsOwnMessageId) {
     EXPECT_NE(first, second);
 }
 
+// Which charset each body takes is checked in process (message_test.cpp); these two go through
+// a real server and a reader that follows the JIS standard: a Windows wave dash comes out as the
+// standard's, lines holding only dots survive the SMTP dialogue, and the UTF-8 fallback reads back.
 TEST_F(MailDelivery, BodyTextArrivesIntactInTheRightCharset) {
     struct Case {
         QString body;
         QString expected;  // as decoded, lines ending in "\n"
         const char* charset;
     };
-    const QString longLine(2000, u'a');
     const Case cases[] = {
-        {QStringLiteral("夏の海"), QStringLiteral("夏の海"), "iso-2022-jp"},
-        {QStringLiteral("beach"), QStringLiteral("beach"), "iso-2022-jp"},
-        {QString(), QString(), "iso-2022-jp"},
-        {QStringLiteral("¥100 と Ω"), QStringLiteral("¥100 と Ω"), "iso-2022-jp"},
-        {QStringLiteral("一行目\r\n二行目\r三行目\n"), QStringLiteral("一行目\n二行目\n三行目\n"), "iso-2022-jp"},
-        // A line holding only a dot must not end the SMTP data early.
-        {QStringLiteral("上\n.\n..\n下"), QStringLiteral("上\n.\n..\n下"), "iso-2022-jp"},
-        {QStringLiteral("tab\there"), QStringLiteral("tab\there"), "iso-2022-jp"},
-        // Not in ISO-2022-JP as every reader decodes it: these go as UTF-8.
-        // Half-width katakana go full-width, as Japanese mailers send them, and so fit ISO-2022-JP.
-        {QStringLiteral("ｶﾅ の 写真"), QStringLiteral("カナ の 写真"), "iso-2022-jp"},
-        {QStringLiteral("ｶﾞｲﾄﾞﾌﾞｯｸ ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ ｳﾞｧｲｵﾘﾝ"), QStringLiteral("ガイドブック パピプペポ ヴァイオリン"),
-         "iso-2022-jp"},
-        {QStringLiteral("｢ｱｲｳ｣､ﾃｽﾄ｡ﾅｶ･ｸﾛ ｰ"), QStringLiteral("「アイウ」、テスト。ナカ・クロ ー"), "iso-2022-jp"},
-        // Marks that join nothing stay marks: ﾜﾞ would be ヷ, which JIS X 0208 lacks.
-        {QStringLiteral("ﾜﾞ ﾏﾟ ﾞ ﾟ ﾎﾞﾟ"), QStringLiteral("ワ゛ マ゜ ゛ ゜ ボ゜"), "iso-2022-jp"},
-        // Half-width kana beside what ISO-2022-JP cannot hold: widened all the same, sent as UTF-8.
-        {QStringLiteral("ｶﾅ 🌊"), QStringLiteral("カナ 🌊"), "utf-8"},
-        {QStringLiteral("🌊 夏の海"), QStringLiteral("🌊 夏の海"), "utf-8"},
-        {QStringLiteral("①番"), QStringLiteral("①番"), "utf-8"},        // vendor extension
-        {QStringLiteral("海～山"), QStringLiteral("海～山"), "utf-8"},  // FULLWIDTH TILDE
-        {QStringLiteral("海〜山"), QStringLiteral("海〜山"), "utf-8"},  // WAVE DASH
-        {QStringLiteral("café"), QStringLiteral("café"), "utf-8"},
-        {QStringLiteral("esc\x1b(Bx"), QStringLiteral("esc\x1b(Bx"), "utf-8"},
-        {longLine, longLine, "utf-8"},  // too long for a 7bit line
+        {QStringLiteral("海～山\n.\n..\n下"), QStringLiteral("海〜山\n.\n..\n下"), "iso-2022-jp"},
+        {QStringLiteral("🌊 夏の海～"), QStringLiteral("🌊 夏の海〜"), "utf-8"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.body.left(40).toStdString());
+        SCOPED_TRACE(c.body.toStdString());
         const ReceivedMail m = sendAndReceive({.body = c.body});
         expectWellFormed(m);
         EXPECT_EQ(m.bodyText, c.expected);

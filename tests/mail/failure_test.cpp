@@ -58,12 +58,18 @@ TEST_F(MailFailure, RejectedRecipientQuotesTheServersReply) {
     EXPECT_EQ(server.mails().size(), 1);
 }
 
+// libcurl's own words go into the details; the reason is the program's own.
 TEST_F(MailFailure, NothingListeningSaysItCouldNotConnect) {
     const QString where = QStringLiteral("127.0.0.1:") + QString::number(closedPort());
-    const QString reason = reasonOf(send({.server = where, .attachment = gif_}));
-    EXPECT_TRUE(reason.contains(QStringLiteral("SMTPサーバー %1 に接続できませんでした").arg(where)))
-        << reason.toStdString();
-    EXPECT_TRUE(reason.contains(QStringLiteral("Couldn't connect to server"))) << reason.toStdString();
+    const auto result = send({.server = where, .attachment = gif_});
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(
+        result.failure().reason.startsWith(QStringLiteral("SMTPサーバー %1 に接続できませんでした。").arg(where)))
+        << result.failure().reason.toStdString();
+    EXPECT_FALSE(result.failure().reason.contains(QStringLiteral("Couldn't"))) << result.failure().reason.toStdString();
+    EXPECT_TRUE(result.failure().details.contains(QStringLiteral("libcurl: ")) &&
+                result.failure().details.contains(QStringLiteral("Couldn't connect to server")))
+        << result.failure().details.toStdString();
     expectStillSends(gif_);
 }
 
@@ -120,6 +126,12 @@ TEST_F(MailFailure, BadInputIsRefusedBeforeConnecting) {
         {{.server = ok, .recipient = QStringLiteral("taro yamada@docomo.ne.jp")}, QStringLiteral("使えない文字「 」")},
         {{.server = ok, .recipient = QStringLiteral("a@b.example, c@d.example")}, QStringLiteral("使えない文字")},
         {{.server = ok, .recipient = QStringLiteral("デバイス@korvelin.example")}, QStringLiteral("使えない文字")},
+        // Longer than SMTP allows: libcurl would connect, say MAIL FROM and give up "Out of memory".
+        {{.server = ok, .recipient = QString(100'000, u'a') + QStringLiteral("@korvelin.example")},
+         QStringLiteral("宛先のメールアドレス「aaaa")},
+        {{.server = ok,
+          .sender = QStringLiteral("me@") + QStringLiteral("example.").repeated(12'500) + QStringLiteral("jp")},
+         QStringLiteral("送信元のメールアドレス「me@example.example.")},
         {{.server = QString()}, QStringLiteral("SMTPサーバーが設定されていません")},
         {{.server = QStringLiteral("127.0.0.1:70000")}, QStringLiteral("ポート番号「70000」")},
         {{.server = QStringLiteral("smtps://") + ok, .security = korv::mail::Security::None},
@@ -129,7 +141,8 @@ TEST_F(MailFailure, BadInputIsRefusedBeforeConnecting) {
         {{.server = ok, .attachment = dir_.path()}, QStringLiteral("フォルダーです")},
         {{.server = ok, .attachment = fifo}, QStringLiteral("名前付きパイプ")},  // must not wait for a writer
         {{.server = ok, .attachment = QStringLiteral("/dev/zero")}, QStringLiteral("「/dev/zero」はデバイス")},
-        {{.server = ok, .attachment = tooLarge}, QStringLiteral("大きすぎます (10.0 MB。送れるのは 10 MB までです)")},
+        {{.server = ok, .attachment = tooLarge},
+         QStringLiteral("大きすぎます (10.0 メガバイト。送れるのは 10 メガバイトまでです)")},
         {{.server = ok, .attachment = QString()}, QStringLiteral("添付するファイルが指定されていません")},
     };
     for (Case c : cases) {
@@ -155,7 +168,7 @@ TEST_F(MailFailure, LongReplyGivesAShortReasonAndTheWholeReplyAsDetails) {
     ASSERT_FALSE(result);
     const QString reason = result.failure().reason;
     EXPECT_TRUE(reason.startsWith(
-        QStringLiteral("メールがサーバーに受け付けられませんでした: 554 5.6.0 Refusal line 1 of 900")))
+        QStringLiteral("メールがサーバーに受け付けられませんでした (サーバーの応答: 554 5.6.0 Refusal line 1 of 900")))
         << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("Refusal line 3 of 900 …"))) << reason.toStdString();
     EXPECT_FALSE(reason.contains(QStringLiteral("Refusal line 4 of 900"))) << reason.toStdString();

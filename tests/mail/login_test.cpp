@@ -54,7 +54,7 @@ TEST_F(MailLogin, RefusedLoginNamesTheLoginAndQuotesTheServer) {
         ASSERT_FALSE(result);
         const auto& failure = result.failure();
         EXPECT_TRUE(failure.reason.contains(
-            QStringLiteral("SMTPサーバー %1 にログイン名「taro」でログインできませんでした").arg(server.address())))
+            QStringLiteral("SMTPサーバー %1 にユーザー名「taro」でログインできませんでした").arg(server.address())))
             << failure.reason.toStdString();
         EXPECT_TRUE(failure.reason.contains(QStringLiteral("535 5.7.8 Authentication credentials invalid")))
             << failure.reason.toStdString();
@@ -80,7 +80,8 @@ TEST_F(MailLogin, PasswordGoesInPlainTextOnlyWhenTheAccountSaysNone) {
     EXPECT_EQ(
         refused.failure().reason,
         QStringLiteral("SMTPサーバー %1 は暗号化通信 (STARTTLS) に対応していないため、パスワードを送りませんでした。"
-                       "暗号化せずにログインしてよい場合は、接続の保護を「なし」にしてください")
+                       "サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
+                       "暗号化せずにログインしてよければ「なし」にしてください。")
             .arg(server.address()));
     EXPECT_FALSE(server.commands().contains(QStringLiteral("AUTH plain")));
     EXPECT_TRUE(server.mails().isEmpty());

@@ -91,7 +91,7 @@ TEST(MailServerAddress, RefusedFormsSayWhy) {
         {u"mail.example.jp:65536", u"ポート番号「65536」"},
         {u"mail.example.jp:25x", u"ポート番号「25x」"},
         {u"mail.example.jp:+25", u"ポート番号「+25」"},
-        {u"http://mail.example.jp", u"smtp:// または smtps://"},
+        {u"http://mail.example.jp", u"形式には対応していません"},
         {u"::1", u"[ ] で囲んで"},
         {u"[::1", u"読み取れません"},
         {u"[::1]25", u"読み取れません"},
@@ -101,7 +101,9 @@ TEST(MailServerAddress, RefusedFormsSayWhy) {
         {u"mail.example.jp/path", u"読み取れません"},
         {u"smtp://mail.example.jp/path", u"読み取れません"},
         {u"mail example.jp", u"読み取れません"},
-        {u"mail..example.jp", u"ホスト名が正しくありません"},
+        {u"mail..example.jp", u"サーバー名が正しくありません"},
+        {u"[1::2::3]:25", u"IPv6 アドレスが正しくありません"},
+        {u"[:::::::::::::::::::::::::::::::::::::::::::::::::::::::]", u"IPv6 アドレスが正しくありません"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -111,6 +113,11 @@ TEST(MailServerAddress, RefusedFormsSayWhy) {
         EXPECT_TRUE(parsed.failure().reason.contains(QString::fromUtf16(c.reasonPart)))
             << parsed.failure().reason.toStdString();
     }
+    // More than DNS allows, though every label is short enough.
+    const auto tooLong = parseSmtpServer(QStringLiteral("a.").repeated(127) + QStringLiteral("jp"));
+    ASSERT_FALSE(tooLong);
+    EXPECT_TRUE(tooLong.failure().reason.contains(QStringLiteral("サーバー名が長すぎます (253 文字までです)")))
+        << tooLong.failure().reason.toStdString();
 }
 
 }  // namespace

@@ -188,17 +188,19 @@ TEST_F(MailTls, NothingGoesInPlainTextWhenStartTlsIsMissingOrRefused) {
         {"STARTTLS必須, no STARTTLS",
          {},
          Security::StartTls,
-         QStringLiteral("は暗号化通信 (STARTTLS) に対応していないため、何も送らずに接続を切りました (接続の保護: "
-                        "STARTTLS必須)")},
+         QStringLiteral("は暗号化通信 (STARTTLS) に対応していないため、何も送らずに接続を切りました。"
+                        "サーバーが SSL/TLS に対応していれば「ｱｶｳﾝﾄ設定 → 接続の保護」を「SSL/TLS」に、"
+                        "暗号化せずに送ってよければ「なし」にしてください。")},
         {"STARTTLS必須, 454",
          {.startTlsCert = pair.cert, .startTlsKey = pair.key, .refuseStartTls = true},
          Security::StartTls,
-         QStringLiteral("が暗号化通信 (STARTTLS) を断ったため、何も送らずに接続を切りました: 454 4.7.0 TLS not "
-                        "available due to temporary reason")},
+         QStringLiteral("が暗号化通信 (STARTTLS) を断ったため、何も送らずに接続を切りました (サーバーの応答: "
+                        "454 4.7.0 TLS not available due to temporary reason)。")},
         {"自動, 454",
          {.startTlsCert = pair.cert, .startTlsKey = pair.key, .refuseStartTls = true},
          Security::Auto,
-         QStringLiteral("が暗号化通信 (STARTTLS) を断ったため、何も送らずに接続を切りました: 454 4.7.0")},
+         QStringLiteral("が暗号化通信 (STARTTLS) を断ったため、何も送らずに接続を切りました (サーバーの応答: "
+                        "454 4.7.0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@ line to STORE/connections.log, and each command the server reads a line "VERB tl
                           anything else is answered "535 5.7.8 Authentication credentials invalid"
   --auth-over-plain       offer and accept AUTH before TLS as well (by default only after it)
   --auth-mechanism MECH   offer only these mechanisms (repeatable; PLAIN and LOGIN by default)
+  --stall-in-data         answer DATA with 354, then read nothing more
   --stall-after-data      never answer the final dot (and store nothing)
   --stall-after-quit      take the mail, then never answer QUIT
   --refusal-lines N       answer the final dot with a 554 refusal N lines long
@@ -143,6 +144,13 @@ class TestSMTP(SMTP):
             return
         await super().smtp_STARTTLS(arg)
 
+    async def smtp_DATA(self, arg):
+        if self.options.stall_in_data and self.envelope.rcpt_tos:
+            await self.push("354 End data with <CR><LF>.<CR><LF>")
+            await asyncio.sleep(STALL_SECONDS)
+            return
+        await super().smtp_DATA(arg)
+
     async def smtp_QUIT(self, arg):
         if self.options.stall_after_quit:
             await asyncio.sleep(STALL_SECONDS)
@@ -216,6 +224,7 @@ def main():
     parser.add_argument("--login", nargs=2, metavar=("USER", "PASSWORD"))
     parser.add_argument("--auth-over-plain", action="store_true")
     parser.add_argument("--auth-mechanism", action="append", default=[])
+    parser.add_argument("--stall-in-data", action="store_true")
     parser.add_argument("--stall-after-data", action="store_true")
     parser.add_argument("--stall-after-quit", action="store_true")
     parser.add_argument("--refusal-lines", type=int, default=0)

@@ -87,6 +87,7 @@ bool SmtpTestServer::start() {
     if (options_.authOverPlain) args << QStringLiteral("--auth-over-plain");
     for (const QString& m : options_.authMechanisms) args << QStringLiteral("--auth-mechanism") << m;
     if (options_.refuseStartTls) args << QStringLiteral("--refuse-starttls");
+    if (options_.stallInData) args << QStringLiteral("--stall-in-data");
     if (options_.stallAfterData) args << QStringLiteral("--stall-after-data");
     if (options_.stallAfterQuit) args << QStringLiteral("--stall-after-quit");
     if (options_.refusalLines > 0) args << QStringLiteral("--refusal-lines") << QString::number(options_.refusalLines);

@@ -63,6 +63,7 @@ struct SmtpTestServerOptions {
     bool authOverPlain = false;
     QStringList authMechanisms{};  // offer only these ("PLAIN", "LOGIN"); both when empty
     bool refuseStartTls = false;   // offer STARTTLS (needs startTlsCert) and answer it with 454
+    bool stallInData = false;      // answer DATA with 354, then read nothing more of the message
     bool stallAfterData = false;   // never answer the final dot, and keep nothing
     bool stallAfterQuit = false;   // take the mail, then never answer QUIT
     int refusalLines = 0;          // answer the final dot with a 554 refusal this many lines long
