@@ -95,6 +95,7 @@ TransferFailure failureFor(const mail::MailFailure& f) {
     }
     failure.reason = f.reason;
     failure.details = f.details;
+    failure.mayHaveArrived = f.mayHaveArrived;
     if (f.certificate) {
         const mail::Certificate& c = *f.certificate;
         failure.certificate = ServerCertificate{c.host, c.port, c.subject, c.issuer, c.validFrom, c.validTo,
@@ -146,7 +147,8 @@ struct MailJob::Work : public mail::Progress {
             mail::MailFailure failure;
             if (cancelled) {
                 failure.kind = mail::MailFailure::Kind::Cancelled;
-                failure.reason = QStringLiteral("送信を中止しました。メールは送られていません。");
+                failure.reason = kind == Kind::Send ? QStringLiteral("送信を中止しました。メールは送られていません。")
+                                                    : QStringLiteral("接続テストを中止しました。");
             } else {
                 failure.reason = service.failure().reason;
                 failure.details = service.failure().details;

@@ -202,8 +202,11 @@ void MainWindowTransferTest::aStalledSendCanBeStoppedAndTheWindowLivesOn() {
 
     QTest::keyClick(progress, Qt::Key_Escape);  // Esc is 中止 too
     QVERIFY(finished.wait(5000));  // how quickly: bench/session/cancel_bench
+    // The server already had the whole message: it may have arrived, and the user is told so
+    // rather than to send it again.
     QCOMPARE(f.prompts.messages.size(), 1);
-    QVERIFY2(f.prompts.messages[0].startsWith("送信を"), qPrintable(f.prompts.messages[0]));
+    QVERIFY2(f.prompts.messages[0].startsWith("送信を中止しました。メールが届いたかどうかは分かりません。"),
+             qPrintable(f.prompts.messages[0]));
     QVERIFY(f.sentNotice()->isHidden());
     QVERIFY(!f.window->isSending());
     QVERIFY(f.mainWindowTakesInput());

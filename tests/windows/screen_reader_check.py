@@ -28,6 +28,7 @@ EXPECTED = [  # (role, name) of the main window's controls, in no particular ord
     ("menu item", "ﾊﾞｰｼﾞｮﾝ情報(V)"),
 ]
 FOCUSABLE = {"text", "push button", "check box", "radio button"}
+APPEARED_NEVER = "the program never appeared on the accessibility bus"
 
 
 def start_display():
@@ -87,7 +88,8 @@ def main(program):
         pyatspi = atspi
         app = find_application("korvimag")
         if app is None:
-            return ["the program never appeared on the accessibility bus"]
+            failures.append(APPEARED_NEVER)
+            return failures
         found = [(n.getRoleName(), n.name) for n in walk(app)]
         for role, name in EXPECTED:
             if (role, name) not in found:
@@ -113,10 +115,22 @@ def main(program):
     return failures
 
 
+NEVER_APPEARED = 3
+
 if __name__ == "__main__":
-    problems = main(sys.argv[1])
-    for problem in problems:
-        print("FAIL:", problem)
-    print("PASS" if not problems else f"{len(problems)} problem(s)")
-    sys.stdout.flush()
-    os._exit(1 if problems else 0)  # the accessibility library's threads must not keep it alive
+    if os.environ.get("KORV_ONE_ATTEMPT"):
+        problems = main(sys.argv[1])
+        for problem in problems:
+            print("FAIL:", problem)
+        print("PASS" if not problems else f"{len(problems)} problem(s)")
+        sys.stdout.flush()
+        # The accessibility library's threads must not keep the process alive.
+        os._exit(0 if not problems else NEVER_APPEARED if problems == [APPEARED_NEVER] else 1)
+    # The desktop's accessibility services start on demand and, on a busy machine, now and then
+    # lose the first program that looks for them: that case alone is tried again, in a fresh
+    # process with a fresh display.
+    for attempt in range(3):
+        status = subprocess.run([sys.executable, __file__, sys.argv[1]], env=dict(os.environ, KORV_ONE_ATTEMPT="1")).returncode
+        if status != NEVER_APPEARED:
+            break
+    sys.exit(status)
