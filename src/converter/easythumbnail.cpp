@@ -2,6 +2,7 @@
 
 #include "base/safe_write.h"
 #include "base/text.h"
+#include "converter/cancellation.h"
 #include "converter/conversion_log.h"
 #include "converter/pipeline.h"
 #include "converter/reasons.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <new>
+#include <optional>
 
 namespace korv::converter {
 
@@ -41,11 +43,12 @@ Outcome expectArguments(const QString& method, const QList<Variant>& args,
 }
 
 // Opens the picture and hands it to `use`; a picture whose file changed while it was read gets
-// that reason, whatever the decoder made of it.
+// that reason, whatever the decoder made of it, and a call cancelled meanwhile gets only that.
 template <typename T, typename Use>
-Result<T> withPicture(const QString& path, const JobSettings& job, Use use) {
+Result<T> withPicture(const QString& path, const JobSettings& job, Cancellation& cancellation, Use use) {
+    if (cancellation.requested()) return reasons::cancelled();
     if (Outcome started = initImageLibraries(); !started) return started.failure();
-    auto file = SourceFile::open(path);
+    auto file = SourceFile::open(path, &cancellation);
     if (!file) return file.failure();
     Result<T> result = [&]() -> Result<T> {
         try {
@@ -56,7 +59,15 @@ Result<T> withPicture(const QString& path, const JobSettings& job, Use use) {
             return reasons::outOfMemory(file->name());
         }
     }();
+    if (cancellation.requested()) return reasons::cancelled();
     if (file->changedSinceOpened()) return reasons::changedWhileReading(file->name());
+    return result;
+}
+
+// A call that hands back what it made (a preview, a region): cancelled unless it commits first.
+template <typename T>
+Result<T> committed(Cancellation& cancellation, Result<T> result) {
+    if (!cancellation.commit([] {})) return reasons::cancelled();
     return result;
 }
 
@@ -77,6 +88,10 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
     if (method == u"ConvertFiles") {
         if (Outcome ok = expectArguments(method, args, {{Kind::String, "path"}}); !ok) return ok.failure();
         return Variant(convertFile(args[0].toString()));
+    }
+    if (method == u"Cancel") {
+        if (Outcome ok = expectArguments(method, args, {}); !ok) return ok.failure();
+        return Variant(cancellation_->cancel());
     }
     if (method == u"ConvertSettingUI") {
         if (Outcome ok = expectArguments(method, args, {}); !ok) return ok.failure();
@@ -116,41 +131,66 @@ Result<bool> EasyThumbnail::showSettingsDialog() {
     return true;
 }
 
+EasyThumbnail::EasyThumbnail() : cancellation_(std::make_unique<Cancellation>()) {}
+EasyThumbnail::~EasyThumbnail() = default;
+
 QString EasyThumbnail::convertFile(const QString& sourcePath) {
+    Cancellation& cancellation = *cancellation_;
+    cancellation.beginCall();
     const QString output = outputPathFor(sourcePath, job_);
-    const Outcome converted = convert(sourcePath, output);
-    // The log is a record, not part of the work: whether it could be written changes nothing.
-    (void)writeLogLine(job_.logFileMode, job_.logFileName, sourcePath, output,
-                       converted ? nullptr : &converted.failure());
+    // The slow part: the picture decoded and encoded, the new file written and flushed beside
+    // its name. Nothing of it is visible yet.
+    std::optional<PendingReplacement> pending;
+    Outcome converted = [&]() -> Outcome {
+        auto bytes = withPicture<QByteArray>(sourcePath, job_, cancellation, [&](Picture& picture) -> Result<QByteArray> {
+            auto pixels = renderWallpaper(picture, job_);
+            if (!pixels) return pixels.failure();
+            if (cancellation.requested()) return reasons::cancelled();
+            return encodeWallpaper(*pixels, job_, output);
+        });
+        if (!bytes) return bytes.failure();
+        auto written = PendingReplacement::write(output, *bytes);
+        if (!written) return reasons::unwritable(QFileInfo(sourcePath).fileName(), output, written.failure());
+        pending.emplace(std::move(*written));
+        return {};
+    }();
+    // The result becomes the user's in one step that 中止 cannot split: the output renamed into
+    // place and the log line written, or neither.
+    const bool done = cancellation.commit([&] {
+        if (pending)
+            if (Outcome renamed = pending->commit(); !renamed)
+                converted = reasons::unwritable(QFileInfo(sourcePath).fileName(), output, renamed.failure());
+        // The log is a record, not part of the work: whether it could be written changes nothing.
+        (void)writeLogLine(job_.logFileMode, job_.logFileName, sourcePath, output,
+                           converted ? nullptr : &converted.failure());
+    });
+    cancellation.endCall();
+    if (!done) return reasons::cancelled().reason;  // `pending`, dropped, takes its file with it
     return converted ? QString() : converted.failure().reason;
 }
 
-Outcome EasyThumbnail::convert(const QString& sourcePath, const QString& output) {
-    auto bytes = withPicture<QByteArray>(sourcePath, job_, [&](Picture& picture) -> Result<QByteArray> {
-        auto pixels = renderWallpaper(picture, job_);
-        if (!pixels) return pixels.failure();
-        return encodeWallpaper(*pixels, job_, output);
-    });
-    if (!bytes) return bytes.failure();
-    if (Outcome written = replaceFile(output, *bytes); !written)
-        return reasons::unwritable(QFileInfo(sourcePath).fileName(), output, written.failure());
-    return {};
-}
-
 Result<QByteArray> EasyThumbnail::renderPreview(const QString& path, int maxWidth, int maxHeight) {
-    return withPicture<QByteArray>(path, job_, [&](Picture& picture) -> Result<QByteArray> {
+    Cancellation& cancellation = *cancellation_;
+    cancellation.beginCall();
+    auto ppm = withPicture<QByteArray>(path, job_, cancellation, [&](Picture& picture) -> Result<QByteArray> {
         auto preview = converter::renderPreview(picture, maxWidth, maxHeight);
         if (!preview) return preview.failure();
         return toPpm(*preview);
     });
+    cancellation.endCall();
+    return committed(cancellation, std::move(ppm));
 }
 
 Result<QString> EasyThumbnail::findInterestingRegion(const QString& path) {
-    return withPicture<QString>(path, job_, [&](Picture& picture) -> Result<QString> {
-        auto region = converter::findInterestingRegion(picture, job_);
-        if (!region) return region.failure();
-        return formatRegion(*region);
+    Cancellation& cancellation = *cancellation_;
+    cancellation.beginCall();
+    auto region = withPicture<QString>(path, job_, cancellation, [&](Picture& picture) -> Result<QString> {
+        auto found = converter::findInterestingRegion(picture, job_);
+        if (!found) return found.failure();
+        return formatRegion(*found);
     });
+    cancellation.endCall();
+    return committed(cancellation, std::move(region));
 }
 
 }  // namespace korv::converter

@@ -77,6 +77,21 @@
 //   wallpaper's shape (cx:cy as set, default 112:94; cy:cx when ImageRotate turns by a quarter)
 //   placed over the most interesting part of the upright picture (libvips' attention-based smart
 //   crop). Fails like RenderPreview.
+// - Cancel() → Boolean: 中止. The one method that may be called from any thread, while
+//   ConvertFiles, RenderPreview or FindInterestingRegion runs on another thread on the same
+//   instance. It is sticky: every later call on the instance stops at once too (one instance
+//   serves one conversion). True when the running call (or, when none runs, the next) is stopped
+//   in time: that call returns promptly and writes nothing at all, no output, no temporary file,
+//   no log line; ConvertFiles returns exactly "変換を中止しました。", and RenderPreview and
+//   FindInterestingRegion fail with that reason. False when the call had already committed its
+//   result; it then returns it as if no Cancel had come. ConvertFiles commits in one step under
+//   a lock that Cancel also takes (the output renamed into place and the log line written), so
+//   the answer is exact. Prompt means within a fraction of a second: our JPEG and BMP readers
+//   look between rows, every read of the file fails once cancelled, and libvips' computations
+//   are killed at their next region. Two decoders cannot be stopped part-way, and there the call
+//   runs on until they end, then returns the same way, having written nothing: libheif decoding
+//   one HEIF/AVIF image (a picture made of tiles, as phones write them, stops between tiles),
+//   and libwebp decoding a WebP.
 //
 // The output is 8-bit sRGB with no metadata of the source (no EXIF, GPS, comments or ICC
 // profile). The user's file is only ever read with read(2), never mapped, so a picture cut short
@@ -89,13 +104,20 @@
 #include "automation/object.h"
 #include "converter/job_settings.h"
 
+#include <memory>
+
 namespace korv::converter {
 
 // What korvimag_warm_up does: pays the first-use costs of a conversion ahead of it.
 void warmUpComponent();
 
+class Cancellation;
+
 class EasyThumbnail : public automation::Object {
 public:
+    EasyThumbnail();
+    ~EasyThumbnail() override;
+
     Outcome setProperty(const QString& name, const automation::Variant& value) override;
     Result<automation::Variant> invoke(const QString& method, QList<automation::Variant>& args) override;
 
@@ -105,12 +127,13 @@ public:
     QString convertFile(const QString& sourcePath);
 
 private:
-    Outcome convert(const QString& sourcePath, const QString& output);
     Result<bool> showSettingsDialog();
     Result<QByteArray> renderPreview(const QString& path, int maxWidth, int maxHeight);
     Result<QString> findInterestingRegion(const QString& path);
 
     JobSettings job_;
+    // Shared with a thread that calls Cancel while another converts.
+    std::unique_ptr<Cancellation> cancellation_;
 };
 
 }  // namespace korv::converter

@@ -1,5 +1,6 @@
 #include "converter/picture.h"
 
+#include "converter/cancellation.h"
 #include "converter/jpeg_reader.h"
 #include "converter/reasons.h"
 #include "converter/source_type.h"
@@ -105,11 +106,19 @@ struct Picture::Impl {
     explicit Impl(const SourceFile& f) : file(f) {}
 
     Outcome readHeader();
+    // A libvips loader over the file; what it loads is watched by the call's cancellation.
     Result<VImage> load(VOption* options);
+    Result<VImage> loadUnwatched(VOption* options);
     Outcome checkCost(qint64 decodedPixels, qint64 bytes) const;
 };
 
 Result<VImage> Picture::Impl::load(VOption* options) {
+    auto loaded = loadUnwatched(options);
+    if (loaded && file.cancellation()) file.cancellation()->watch(*loaded);
+    return loaded;
+}
+
+Result<VImage> Picture::Impl::loadUnwatched(VOption* options) {
     try {
         const vips::VSource source = file.vipsSource();
         switch (type) {

@@ -9,6 +9,10 @@
 
 namespace korv::converter::reasons {
 
+Failure cancelled() {
+    return fail(QStringLiteral("変換を中止しました。"));
+}
+
 Failure noPath() {
     return fail(QStringLiteral("変換する画像ファイルが指定されていません。"));
 }

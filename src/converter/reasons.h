@@ -11,6 +11,8 @@
 
 namespace korv::converter::reasons {
 
+// The user stopped the call with 中止.
+Failure cancelled();
 Failure noPath();
 Failure missing(const QString& path);
 Failure folder(const QString& path);
