@@ -1,6 +1,7 @@
 #include "converter/picture.h"
 
 #include "converter/cancellation.h"
+#include "converter/heif_reader.h"
 #include "converter/jpeg_reader.h"
 #include "converter/reasons.h"
 #include "converter/source_type.h"
@@ -30,6 +31,11 @@ int orientationOf(const VImage& image) {
     const int o = image.get_int(VIPS_META_ORIENTATION);
     return o >= 1 && o <= 8 ? o : 1;
 }
+
+// A picture that is only looked at may come out this much smaller than asked where the format
+// decodes at a reduced scale (JPEG at 1/4 rather than 1/8 costs a third more time, and an
+// enlargement by a tenth does not show).
+constexpr double kEnlargementUnseen = 1 / 0.9;
 
 // The largest of the reduced scales that reduces no more than `reduction`: libjpeg's 1/2, 1/4
 // and 1/8, and 1/16 from our own reader, which averages libjpeg's 1/8 further.
@@ -98,6 +104,8 @@ struct Picture::Impl {
     // JPEG, decoded by our own reader unless it holds CMYK.
     std::unique_ptr<JpegReader> jpeg;
     JpegHeader jpegHeader;
+    // HEIF and AVIF, through libheif: the picture and its thumbnails.
+    std::unique_ptr<HeifReader> heif;
     // The other formats libvips reads: the loaded header, pixels not yet decoded.
     VImage header;
     // PhotoCD, decoded whole when opened: it is never larger than 3072 × 2048.
@@ -132,12 +140,11 @@ Result<VImage> Picture::Impl::loadUnwatched(VOption* options) {
                 return VImage::tiffload_source(source, options);
             case SourceType::Webp:
                 return VImage::webpload_source(source, options->set("n", 1));
-            case SourceType::Heif:
-                return VImage::heifload_source(source, options->set("n", 1));
             case SourceType::Jxl:
                 return VImage::jxlload_source(source, options);
             case SourceType::Bitmap:
             case SourceType::PhotoCd:
+            case SourceType::Heif:
                 break;
         }
         delete options;
@@ -168,6 +175,15 @@ Outcome Picture::Impl::readHeader() {
             height = int(std::min<qint64>(declared->height, INT_MAX));
             return {};
         }
+        case SourceType::Heif: {
+            heif = std::make_unique<HeifReader>(file);
+            if (Outcome read = heif->readHeader(); !read) return read;
+            // libheif turns the picture as the file says (irot, imir) when it decodes it; an
+            // EXIF block it may carry is not applied a second time.
+            width = heif->width();
+            height = heif->height();
+            return {};
+        }
         case SourceType::PhotoCd: {
             auto decoded = loadPhotoCd(file);
             if (!decoded) return decoded.failure();
@@ -184,10 +200,9 @@ Outcome Picture::Impl::readHeader() {
     header = *loaded;
     width = header.width();
     height = header.height();
-    // HEIF's decoder applies the file's own rotation and mirroring (irot, imir), JPEG XL's its
-    // codestream orientation; an EXIF block either may carry is not applied a second time.
-    if (type != SourceType::Jpeg)
-        orientation = type == SourceType::Heif || type == SourceType::Jxl ? 1 : orientationOf(header);
+    // JPEG XL's decoder applies its codestream orientation; an EXIF block it may carry is not
+    // applied a second time.
+    if (type != SourceType::Jpeg) orientation = type == SourceType::Jxl ? 1 : orientationOf(header);
     return {};
 }
 
@@ -238,7 +253,7 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
     const qint64 fileSize = d.file.size();
 
     if (d.type == SourceType::Jpeg) {
-        const int shrink = jpegShrinkFor(reduction, d.jpeg != nullptr);
+        const int shrink = jpegShrinkFor(forViewing ? reduction * kEnlargementUnseen : reduction, d.jpeg != nullptr);
         const qint64 scaledWidth = (d.width + shrink - 1) / shrink, scaledHeight = (d.height + shrink - 1) / shrink;
         const qint64 scaled = scaledWidth * scaledHeight;
         // libjpeg keeps a progressive picture's every coefficient until its last scan is read.
@@ -293,9 +308,26 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
             // of them as 32-bit values; the file is read into memory too.
             bytes = fileSize + pixels * 4;
             break;
-        case SourceType::Heif:
-            bytes = fileSize + pixels * 8;  // the decoded planes, then the interleaved picture
-            break;
+        case SourceType::Heif: {
+            // What is decoded is what counts: a thumbnail that serves, else the picture. libheif
+            // holds the file's media data, the decoded planes and the interleaved picture.
+            const auto cost = [&](int index) {
+                const HeifReader::Image& image = d.heif->image(index);
+                const qint64 decoded = qint64(image.width) * image.height;
+                return std::pair{decoded, fileSize + decoded * (image.highBitDepth ? 16 : 8)};
+            };
+            const int chosen = d.heif->choose(reduction);
+            if (chosen != 0) {
+                const auto [thumbnailPixels, thumbnailBytes] = cost(chosen);
+                if (Outcome fits = d.checkCost(thumbnailPixels, thumbnailBytes); !fits) return fits.failure();
+                auto thumbnail = d.heif->decode(chosen);
+                // A thumbnail that cannot be decoded leaves the picture itself.
+                if (thumbnail || d.file.cancelled()) return thumbnail;
+            }
+            const auto [primaryPixels, primaryBytes] = cost(0);
+            if (Outcome fits = d.checkCost(primaryPixels, primaryBytes); !fits) return fits.failure();
+            return d.heif->decode(0);
+        }
         case SourceType::Jxl:
             bytes = pixels * 16;  // libjxl works in 32-bit floats, three channels, plus the result
             break;
@@ -303,7 +335,10 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
             break;
     }
     if (Outcome fits = d.checkCost(pixels, bytes); !fits) return fits.failure();
-    if (d.type == SourceType::Webp && reduction >= 2) return d.load(loadOptions()->set("scale", 1.0 / reduction));
+    if (d.type == SourceType::Webp) {
+        const double scaled = forViewing ? reduction * kEnlargementUnseen : reduction;
+        if (scaled >= 2) return d.load(loadOptions()->set("scale", 1.0 / scaled));
+    }
     return d.header;
 }
 

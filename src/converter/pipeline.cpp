@@ -1,5 +1,6 @@
 #include "converter/pipeline.h"
 
+#include "converter/colour.h"
 #include "converter/gif_writer.h"
 #include "converter/reasons.h"
 
@@ -127,11 +128,14 @@ RectF storedFrame(const Region& region, int orientation, int width, int height) 
     return {left * width, top * height, (right - left) * width, (bottom - top) * height};
 }
 
-// Plain 8-bit sRGB, three bands: an embedded profile is honoured, CMYK, grey, 16-bit and Lab
-// pictures are converted, and transparency is laid onto white.
+// Plain 8-bit sRGB, three bands: an embedded profile or nclx description is honoured, CMYK,
+// grey, 16-bit and Lab pictures are converted, and transparency is laid onto white.
 VImage toOpaqueSrgb(VImage image) {
     bool converted = false;
-    if (image.get_typeof(VIPS_META_ICC_NAME)) {
+    if (const auto nclx = nclxOf(image)) {
+        image = nclxToSrgb(image, *nclx);
+        converted = true;
+    } else if (image.get_typeof(VIPS_META_ICC_NAME)) {
         try {
             image = image.icc_transform("srgb",
                                         VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE));
@@ -298,13 +302,10 @@ Result<VImage> renderPreview(Picture& picture, int maxWidth, int maxHeight) {
     const int outWidth = std::clamp(int(std::lround(uprightWidth * scale)), 1, maxWidth);
     const int outHeight = std::clamp(int(std::lround(uprightHeight * scale)), 1, maxHeight);
     const int storedOutWidth = quarter ? outHeight : outWidth, storedOutHeight = quarter ? outWidth : outHeight;
-    // A preview is looked at, not printed: decoded quickly, at the smallest scale that still gives
-    // nine tenths of the preview's size (a JPEG at 1/4 rather than 1/8 costs a third more time,
-    // and an enlargement by a tenth does not show).
-    constexpr double kEnlargementUnseen = 1 / 0.9;
-    auto decoded = picture.decode(
-        kEnlargementUnseen * std::min(double(storedWidth) / storedOutWidth, double(storedHeight) / storedOutHeight),
-        true);
+    // A preview is looked at, not printed: decoded quickly (a HEIF thumbnail only when it is as
+    // large as the preview).
+    auto decoded =
+        picture.decode(std::min(double(storedWidth) / storedOutWidth, double(storedHeight) / storedOutHeight), true);
     if (!decoded) return decoded.failure();
     return guarded<VImage>(picture.name(), [&] {
         // Bilinear: the preview is at most 1.5 times smaller than the decoded picture, where a

@@ -83,6 +83,11 @@ void writeLargeProgressiveJpeg(const QString& path) {
         .jpegsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("interlace", true)->set("Q", 95));
 }
 
+// 48 megapixels in 192 tiles, as phones write a HEIC: libheif, stopped between tiles.
+void writeTiledHeic(const QString& path) {
+    korv::converter::test::writeTiledHeic(grainyColour(512, 512, kOrange), 16, 12, 8000, 6000, std::nullopt, path);
+}
+
 class CancelDuringConversion : public ConverterTest, public ::testing::WithParamInterface<SlowPicture> {};
 
 TEST_P(CancelDuringConversion, LeavesTheTargetFolderAndTheLogByteForByte) {
@@ -126,7 +131,8 @@ TEST_P(CancelDuringConversion, StopsAPreviewAndTheSearchForTheInterestingPart) {
 
 INSTANTIATE_TEST_SUITE_P(SlowPictures, CancelDuringConversion,
                          ::testing::Values(SlowPicture{"huge.png", writeHugePng},
-                                           SlowPicture{"progressive.jpg", writeLargeProgressiveJpeg}),
+                                           SlowPicture{"progressive.jpg", writeLargeProgressiveJpeg},
+                                           SlowPicture{"tiles.heic", writeTiledHeic}),
                          [](const auto& info) { return QFileInfo(info.param.name).suffix().toStdString(); });
 
 TEST_F(ConverterTest, CancelAfterTheOutputIsInPlaceAnswersFalseAndTakesNothingBack) {

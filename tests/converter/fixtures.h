@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace korv::converter::test {
 
@@ -53,6 +54,33 @@ void writePicture(const vips::VImage& picture, const QString& path, PictureForma
 // besides (0: none), as phones write it.
 void writeHeicWithOrientation(const vips::VImage& picture, const QString& path, int orientation,
                               int exifOrientation = 0);
+
+// A HEIC or AVIF written through libheif, with what phones and the web put in them.
+struct HeifOptions {
+    bool avif = false;
+    int quality = 90;
+    int orientation = 1;      // EXIF's 1–8, written as irot and imir
+    int exifOrientation = 0;  // an EXIF block's own orientation besides; 0: no EXIF
+    // A thumbnail: the picture scaled to fit this square (0: none), or `thumbnailPicture` as it
+    // is; with its own orientation (0: the picture's).
+    int thumbnailSize = 0;
+    std::optional<vips::VImage> thumbnailPicture;
+    int thumbnailOrientation = 0;
+    // The colours as nclx code points (colour primaries, transfer characteristics, matrix
+    // coefficients), full range; nothing: no colour box at all, as heif-enc writes a HEIC.
+    std::optional<std::array<int, 3>> nclx;
+    // 8, or 10 for a picture of 16-bit samples (0–65535), scaled down to 10 bits: HEIC only,
+    // since libheif 1.15 with aom 3.6 fails an assertion on any AVIF of more than 8 bits.
+    int bitDepth = 8;
+};
+void writeHeif(const vips::VImage& picture, const QString& path, const HeifOptions& options);
+
+// A HEIC made of tiles, as phones write large pictures: a grid of columns × rows copies of one
+// 512 × 512 tile, `width` × `height` of it shown, and a thumbnail (the picture given, if any).
+// Every tile refers to the same coded data, so a picture of hundreds of megapixels takes a few
+// kilobytes and a moment to write.
+void writeTiledHeic(const vips::VImage& tile, int columns, int rows, int width, int height,
+                    const std::optional<vips::VImage>& thumbnail, const QString& path);
 void writeJxlWithOrientation(const vips::VImage& picture, const QString& path, int orientation);
 
 // Whole files, and what a folder holds, as every test reads them.
