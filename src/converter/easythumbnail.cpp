@@ -42,23 +42,32 @@ Outcome expectArguments(const QString& method, const QList<Variant>& args,
     return {};
 }
 
+// Opens the picture's file for a call that may be cancelled.
+Result<SourceFile> openPicture(const QString& path, Cancellation& cancellation) {
+    if (cancellation.requested()) return reasons::cancelled();
+    if (Outcome started = initImageLibraries(); !started) return started.failure();
+    return SourceFile::open(path, &cancellation);
+}
+
+// Recognises the picture in `file` and hands it to `use`.
+template <typename T, typename Use>
+Result<T> usePicture(const SourceFile& file, const JobSettings& job, Use use) {
+    try {
+        auto picture = Picture::open(file, job);
+        if (!picture) return picture.failure();
+        return use(*picture);
+    } catch (const std::bad_alloc&) {
+        return reasons::outOfMemory(file.name());
+    }
+}
+
 // Opens the picture and hands it to `use`; a picture whose file changed while it was read gets
 // that reason, whatever the decoder made of it, and a call cancelled meanwhile gets only that.
 template <typename T, typename Use>
 Result<T> withPicture(const QString& path, const JobSettings& job, Cancellation& cancellation, Use use) {
-    if (cancellation.requested()) return reasons::cancelled();
-    if (Outcome started = initImageLibraries(); !started) return started.failure();
-    auto file = SourceFile::open(path, &cancellation);
+    auto file = openPicture(path, cancellation);
     if (!file) return file.failure();
-    Result<T> result = [&]() -> Result<T> {
-        try {
-            auto picture = Picture::open(*file, job);
-            if (!picture) return picture.failure();
-            return use(*picture);
-        } catch (const std::bad_alloc&) {
-            return reasons::outOfMemory(file->name());
-        }
-    }();
+    Result<T> result = usePicture<T>(*file, job, use);
     if (cancellation.requested()) return reasons::cancelled();
     if (file->changedSinceOpened()) return reasons::changedWhileReading(file->name());
     return result;
@@ -139,10 +148,15 @@ QString EasyThumbnail::convertFile(const QString& sourcePath) {
     cancellation.beginCall();
     const QString output = outputPathFor(sourcePath, job_);
     // The slow part: the picture decoded and encoded, the new file written and flushed beside
-    // its name. Nothing of it is visible yet.
+    // its name. Nothing of it is visible yet. The picture's file stays open until the end, so
+    // that a picture rewritten at any time before the output takes its place is noticed.
+    std::optional<SourceFile> file;
     std::optional<PendingReplacement> pending;
     Outcome converted = [&]() -> Outcome {
-        auto bytes = withPicture<QByteArray>(sourcePath, job_, cancellation, [&](Picture& picture) -> Result<QByteArray> {
+        auto opened = openPicture(sourcePath, cancellation);
+        if (!opened) return opened.failure();
+        file.emplace(std::move(*opened));
+        auto bytes = usePicture<QByteArray>(*file, job_, [&](Picture& picture) -> Result<QByteArray> {
             auto pixels = renderWallpaper(picture, job_);
             if (!pixels) return pixels.failure();
             if (cancellation.requested()) return reasons::cancelled();
@@ -157,6 +171,10 @@ QString EasyThumbnail::convertFile(const QString& sourcePath) {
     // The result becomes the user's in one step that 中止 cannot split: the output renamed into
     // place and the log line written, or neither.
     const bool done = cancellation.commit([&] {
+        if (file && file->changedSinceOpened()) {
+            converted = reasons::changedWhileReading(file->name());
+            pending.reset();
+        }
         if (pending)
             if (Outcome renamed = pending->commit(); !renamed)
                 converted = reasons::unwritable(QFileInfo(sourcePath).fileName(), output, renamed.failure());

@@ -1,5 +1,6 @@
 #include "converter/picture.h"
 
+#include "converter/bmp_reader.h"
 #include "converter/cancellation.h"
 #include "converter/heif_reader.h"
 #include "converter/jpeg_reader.h"
@@ -104,6 +105,8 @@ struct Picture::Impl {
     // JPEG, decoded by our own reader unless it holds CMYK.
     std::unique_ptr<JpegReader> jpeg;
     JpegHeader jpegHeader;
+    // BMP, decoded by our own reader as its rows come.
+    std::unique_ptr<BmpReader> bitmap;
     // HEIF and AVIF, through libheif: the picture and its thumbnails.
     std::unique_ptr<HeifReader> heif;
     // The other formats libvips reads: the loaded header, pixels not yet decoded.
@@ -169,10 +172,10 @@ Outcome Picture::Impl::readHeader() {
             break;  // libvips reads CMYK below
         }
         case SourceType::Bitmap: {
-            const auto declared = bitmapDeclaredSize(head);
-            if (!declared) return reasons::undecodable(file.name(), QStringLiteral("bitmap header cut short"));
-            width = int(std::min<qint64>(declared->width, INT_MAX));
-            height = int(std::min<qint64>(declared->height, INT_MAX));
+            bitmap = std::make_unique<BmpReader>(file);
+            if (Outcome read = bitmap->readHeader(); !read) return read;
+            width = bitmap->width();
+            height = bitmap->height();
             return {};
         }
         case SourceType::Heif: {
@@ -268,30 +271,14 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
         case SourceType::PhotoCd:
             return d.photoCd;
         case SourceType::Bitmap: {
-            // ImageMagick holds the file, its own 16-bit RGBA copy of the pixels and ours.
-            bytes = fileSize + pixels * (8 + 4);
-            if (Outcome fits = d.checkCost(pixels, bytes); !fits) return fits.failure();
-            auto whole = d.file.readAll();
-            if (!whole) return whole.failure();
-            // ImageMagick is handed the bytes rather than the name, so that a name like
-            // "a[1].bmp" is not taken for one of its own frame selectors, and so that it never
-            // maps the user's file.
-            auto* kept = new QByteArray(std::move(*whole));
-            VipsBlob* blob = vips_blob_new(
-                [](void*, void* area) {
-                    delete static_cast<QByteArray*>(VIPS_AREA(area)->client);
-                    return 0;
-                },
-                kept->constData(), size_t(kept->size()));
-            VIPS_AREA(blob)->client = kept;
-            try {
-                VImage image = VImage::magickload_buffer(blob, loadOptions());
-                vips_area_unref(VIPS_AREA(blob));
-                return image;
-            } catch (const VError& e) {
-                vips_area_unref(VIPS_AREA(blob));
-                return reasons::undecodable(d.file.name(), takeVipsError(e));
-            }
+            // Every pixel is read, even those averaged away at once: the count is the declared
+            // size (a run-length file of a few bytes may declare billions). Memory holds the
+            // reduced picture, a piece of the file, and a run-length picture's indices.
+            const int shrink = std::max(1, int(forViewing ? reduction * kEnlargementUnseen : reduction));
+            const qint64 reduced = qint64((d.width + shrink - 1) / shrink) * ((d.height + shrink - 1) / shrink);
+            if (Outcome fits = d.checkCost(pixels, reduced * 3 + d.bitmap->workingBytes()); !fits)
+                return fits.failure();
+            return d.bitmap->decode(shrink);
         }
         case SourceType::Png:
             // Interlaced PNG is decoded whole; otherwise a few rows at a time.

@@ -515,6 +515,111 @@ void writeJxlWithOrientation(const VImage& picture, const QString& path, int ori
     writeBytes(path, out);
 }
 
+QByteArray bitmapBytes(const BitmapLayout& l, const QByteArray& pixelData) {
+    QByteArray info;
+    const bool os2 = l.headerSize == 12;
+    if (os2) {
+        info = le32(12) + le16(quint16(l.width)) + le16(quint16(l.height)) + le16(1) + le16(quint16(l.bits));
+    } else {
+        info = le32(quint32(l.headerSize)) + le32(quint32(l.width)) + le32(quint32(l.topDown ? -l.height : l.height)) +
+               le16(1) + le16(quint16(l.bits)) + le32(quint32(l.compression)) + le32(quint32(pixelData.size())) +
+               le32(2835) + le32(2835) + le32(l.coloursUsed) + le32(0);
+        if (l.headerSize >= 52) info += le32(l.masks[0]) + le32(l.masks[1]) + le32(l.masks[2]);
+        if (l.headerSize >= 56) info += le32(l.masks[3]);
+        info += QByteArray(l.headerSize - info.size(), '\0');  // colour space and the rest: none
+        if (l.headerSize == 40 && l.compression == 3)
+            info += le32(l.masks[0]) + le32(l.masks[1]) + le32(l.masks[2]);
+    }
+    QByteArray palette;
+    for (quint32 c : l.palette) {
+        palette += char(c & 0xFF);
+        palette += char(c >> 8 & 0xFF);
+        palette += char(c >> 16 & 0xFF);
+        if (!os2) palette += '\0';
+    }
+    const quint32 offset = quint32(14 + info.size() + palette.size());
+    return QByteArray("BM") + le32(offset + quint32(pixelData.size())) + le32(0) + le32(offset) + info + palette +
+           pixelData;
+}
+
+QByteArray bitmapPixels(const BitmapLayout& l, const std::function<quint32(int x, int y)>& value) {
+    QByteArray data;
+    const auto upright = [&](int stored) { return l.topDown ? stored : l.height - 1 - stored; };
+    if (l.compression == 1 || l.compression == 2) {
+        const bool four = l.compression == 2;
+        for (int row = 0; row < l.height; ++row) {
+            const int y = upright(row);
+            int x = 0;
+            while (x < l.width) {
+                int run = 1;
+                while (x + run < l.width && run < 255 && value(x + run, y) == value(x, y)) ++run;
+                if (run >= 2) {  // encoded: a count and the value (RLE4: twice in one byte)
+                    const quint32 v = value(x, y);
+                    data += char(run);
+                    data += char(four ? (v << 4 | v) : v);
+                    x += run;
+                    continue;
+                }
+                // Absolute: the values up to the next run, at least three of them.
+                int n = 1;
+                while (x + n < l.width && n < 255 && (x + n + 1 >= l.width || value(x + n, y) != value(x + n + 1, y))) ++n;
+                if (n < 3) {
+                    data += char(1);
+                    data += char(four ? (value(x, y) << 4 | value(x, y)) : value(x, y));
+                    ++x;
+                    continue;
+                }
+                data += char(0);
+                data += char(n);
+                QByteArray values;
+                for (int i = 0; i < n; ++i) {
+                    if (!four)
+                        values += char(value(x + i, y));
+                    else if (i % 2 == 0)
+                        values += char(value(x + i, y) << 4);
+                    else
+                        values.back() = char(values.back() | value(x + i, y));
+                }
+                if (values.size() % 2) values += '\0';
+                data += values;
+                x += n;
+            }
+            data += QByteArray("\0\0", 2);  // end of line
+        }
+        return data + QByteArray("\0\1", 2);  // end of bitmap
+    }
+    const int stride = (l.width * l.bits + 31) / 32 * 4;
+    for (int row = 0; row < l.height; ++row) {
+        const int y = upright(row);
+        QByteArray line(stride, '\0');
+        for (int x = 0; x < l.width; ++x) {
+            const quint32 v = value(x, y);
+            switch (l.bits) {
+                case 1:
+                case 4:
+                case 8: {
+                    const int perByte = 8 / l.bits;
+                    line[x / perByte] = char(line[x / perByte] | v << (8 - l.bits * (x % perByte + 1)));
+                    break;
+                }
+                case 16:
+                    qToLittleEndian<quint16>(quint16(v), line.data() + 2 * x);
+                    break;
+                case 24:
+                    line[3 * x] = char(v & 0xFF);
+                    line[3 * x + 1] = char(v >> 8 & 0xFF);
+                    line[3 * x + 2] = char(v >> 16 & 0xFF);
+                    break;
+                case 32:
+                    qToLittleEndian<quint32>(v, line.data() + 4 * x);
+                    break;
+            }
+        }
+        data += line;
+    }
+    return data;
+}
+
 QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret, bool bigEndian) {
     const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0", 6) + exifTiff(orientation, secret, bigEndian));
     const QByteArray comment = segment(0xFE, "comment: " + secret);

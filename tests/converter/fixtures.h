@@ -19,6 +19,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -82,6 +84,26 @@ void writeHeif(const vips::VImage& picture, const QString& path, const HeifOptio
 void writeTiledHeic(const vips::VImage& tile, int columns, int rows, int width, int height,
                     const std::optional<vips::VImage>& thumbnail, const QString& path);
 void writeJxlWithOrientation(const vips::VImage& picture, const QString& path, int orientation);
+
+// A bitmap laid out byte by byte, for the kinds ImageMagick does not write (RLE4, top-down rows,
+// bit fields, small palettes, OS/2 headers).
+struct BitmapLayout {
+    int width = 0;
+    int height = 0;
+    int bits = 24;
+    int compression = 0;  // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+    bool topDown = false;
+    int headerSize = 40;             // 12 (OS/2 1.x), 40, 108 (version 4), 124 (version 5)
+    std::vector<quint32> palette;    // 0xRRGGBB
+    quint32 coloursUsed = 0;         // the header's count (0: all that the bits allow)
+    std::array<quint32, 4> masks{};  // red, green, blue, alpha: bit fields, version 4 and 5 headers
+};
+// The file: headers, palette, and the pixel data given as it is stored.
+QByteArray bitmapBytes(const BitmapLayout& layout, const QByteArray& pixelData);
+// The pixel data of an uncompressed or run-length bitmap whose pixel at (x, y) of the upright
+// picture has value(x, y): a palette index, 0xRRGGBB for 24 bits, the stored value for 16 and
+// 32. Runs of one value are run-length coded, others written as they are.
+QByteArray bitmapPixels(const BitmapLayout& layout, const std::function<quint32(int x, int y)>& value);
 
 // Whole files, and what a folder holds, as every test reads them.
 using korv::test::filesIn;
