@@ -123,8 +123,18 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
         return Variant::byteArray(*ppm);
     }
     if (method == u"FindInterestingRegion") {
-        if (Outcome ok = expectArguments(method, args, {{Kind::String, "path"}}); !ok) return ok.failure();
-        auto region = findInterestingRegion(args[0].toString());
+        // The turn may be left out: the picture as it is shown upright.
+        const bool turned = args.size() == 2;
+        if (Outcome ok = turned ? expectArguments(method, args, {{Kind::String, "path"}, {Kind::Int16, "turn"}})
+                                : expectArguments(method, args, {{Kind::String, "path"}});
+            !ok)
+            return ok.failure();
+        const int turn = turned ? args[1].toInt16() : 0;
+        if (turn != 0 && turn != 90 && turn != 180 && turn != 270)
+            return fail(QStringLiteral("「FindInterestingRegion」の回転 %1 は使えません。0、90、180、270 のどれかを"
+                                       "指定してください。")
+                            .arg(turn));
+        auto region = findInterestingRegion(args[0].toString(), turn);
         if (!region) return region.failure();
         return Variant(*region);
     }
@@ -199,11 +209,11 @@ Result<QByteArray> EasyThumbnail::renderPreview(const QString& path, int maxWidt
     return committed(cancellation, std::move(ppm));
 }
 
-Result<QString> EasyThumbnail::findInterestingRegion(const QString& path) {
+Result<QString> EasyThumbnail::findInterestingRegion(const QString& path, int turn) {
     Cancellation& cancellation = *cancellation_;
     cancellation.beginCall();
     auto region = withPicture<QString>(path, job_, cancellation, [&](Picture& picture) -> Result<QString> {
-        auto found = converter::findInterestingRegion(picture, job_);
+        auto found = converter::findInterestingRegion(picture, job_, turn);
         if (!found) return found.failure();
         return formatRegion(*found);
     });

@@ -46,10 +46,15 @@
 // | SourceRegion      | String   | "" (default) the whole picture; otherwise "left top width height",  |
 // |                   |          | four decimal fractions written with "." and separated by single      |
 // |                   |          | spaces, of the picture as it is shown upright (its own orientation   |
-// |                   |          | applied, ImageRotate not). Only this region becomes the wallpaper,   |
-// |                   |          | brought to cx × cy as ImageZoom says. Set only when the user framed  |
-// |                   |          | the picture by hand (the 24th property). A region reaching outside   |
-// |                   |          | 0..1, empty, or not in this form is refused                         |
+// |                   |          | applied, ImageRotate not), and optionally " turn", a fifth field:    |
+// |                   |          | 0, 90, 180 or 270, a clockwise quarter turn applied to the upright   |
+// |                   |          | picture before the region is taken (the user's correction of a       |
+// |                   |          | missing or wrong orientation tag); the four fractions are then of    |
+// |                   |          | the turned picture, and ImageRotate turns further. Only this region  |
+// |                   |          | becomes the wallpaper, brought to cx × cy as ImageZoom says. Set     |
+// |                   |          | only when the user framed the picture by hand (the 24th property). A |
+// |                   |          | region reaching outside 0..1, empty, another turn, or not in this    |
+// |                   |          | form is refused; a four-field value means what it always has         |
 // | TargetFileMode    | Int16    | 1 (job): the source's file name up to its last ".", without leading  |
 // |                   |          | and trailing spaces (U+0020 only), the whole name when it has no    |
 // |                   |          | "." (korv::pictureStem); 0 the whole file name. The type's extension |
@@ -73,10 +78,13 @@
 //   picture (SourceRegion and ImageRotate not applied) fitted inside maxWidth × maxHeight with
 //   its proportions kept, never enlarged, as a binary PPM (P6, 8-bit sRGB) that QImage loads. A
 //   picture that cannot be converted makes the call fail with the reason ConvertFiles would give.
-// - FindInterestingRegion(String path) → String: a SourceRegion value, the largest region of the
-//   wallpaper's shape (cx:cy as set, default 112:94; cy:cx when ImageRotate turns by a quarter)
-//   placed over the most interesting part of the upright picture (libvips' attention-based smart
-//   crop). Fails like RenderPreview.
+// - FindInterestingRegion(String path [, Int16 turn]) → String: the four fractions of a
+//   SourceRegion value, the largest region of the wallpaper's shape (cx:cy as set, default
+//   112:94; cy:cx when ImageRotate turns by a quarter) placed over the most interesting part of
+//   the upright picture (libvips' attention-based smart crop), turned clockwise by `turn` (0, 90,
+//   180, 270; 0 when left out) first; the fractions are then of the turned picture, and the
+//   turn is not repeated in the answer: it goes with them as SourceRegion's fifth field. Fails
+//   like RenderPreview.
 // - Cancel() → Boolean: 中止. The one method that may be called from any thread, while
 //   ConvertFiles, RenderPreview or FindInterestingRegion runs on another thread on the same
 //   instance. It is sticky: every later call on the instance stops at once too (one instance
@@ -129,7 +137,7 @@ public:
 private:
     Result<bool> showSettingsDialog();
     Result<QByteArray> renderPreview(const QString& path, int maxWidth, int maxHeight);
-    Result<QString> findInterestingRegion(const QString& path);
+    Result<QString> findInterestingRegion(const QString& path, int turn);
 
     JobSettings job_;
     // Shared with a thread that calls Cancel while another converts.

@@ -180,14 +180,16 @@ Outcome setJobProperty(JobSettings& job, const QString& name, const Variant& val
 Result<std::optional<Region>> parseRegion(const QString& text) {
     if (text.isEmpty()) return std::optional<Region>();
     static const QRegularExpression form(QStringLiteral(
-        "^([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?)$"));
+        "^([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?)"
+        "(?: (0|90|180|270))?$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return fail(QStringLiteral("「SourceRegion」の値「%1」を読み取れません。左、上、幅、高さを 0 から 1 "
-                                   "までの小数で、半角スペースで区切って指定してください（例: 0.1 0.2 0.5 0.5）。")
+                                   "までの小数で、半角スペースで区切って指定してください（例: 0.1 0.2 0.5 0.5）。"
+                                   "回転を加えるときは、5 番目に 0、90、180、270 のどれかを指定してください。")
                         .arg(text));
     const Region r{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
-                   match.captured(4).toDouble()};
+                   match.captured(4).toDouble(), match.captured(5).isEmpty() ? 0 : match.captured(5).toInt()};
     // The window computes these in floating point: a sum a hair above 1 is still the edge.
     constexpr double kSlack = 1e-9;
     if (r.width <= 0 || r.height <= 0 || r.left + r.width > 1 + kSlack || r.top + r.height > 1 + kSlack)
@@ -204,7 +206,9 @@ QString formatRegion(const Region& region) {
         if (s.endsWith(u'.')) s.chop(1);
         return s;
     };
-    return QStringList{number(region.left), number(region.top), number(region.width), number(region.height)}.join(u' ');
+    QStringList fields{number(region.left), number(region.top), number(region.width), number(region.height)};
+    if (region.turn != 0) fields << QString::number(region.turn);
+    return fields.join(u' ');
 }
 
 QString sourceTypeName(SourceType type) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <tuple>
 #include <new>
 
 #include <sys/mman.h>
@@ -117,6 +118,25 @@ std::pair<double, double> storedPoint(double u, double v, int orientation) {
         default:
             return {u, v};
     }
+}
+
+// The orientation (1–8) that shows the stored picture upright as `orientation` does and then
+// turned clockwise by `turn` degrees: the one whose mapping of points agrees with the two.
+int withTurn(int orientation, int turn) {
+    if (turn == 0) return orientation;
+    const auto agrees = [&](int candidate) {
+        for (const auto& [u, v] : {std::pair{0.2, 0.3}, {0.7, 0.1}, {0.4, 0.9}}) {
+            // A point of the turned picture is, in the upright one, turned back counterclockwise.
+            double x = u, y = v;
+            for (int q = 0; q < turn / 90; ++q) std::tie(x, y) = std::pair{y, 1 - x};
+            const auto want = storedPoint(x, y, orientation), got = storedPoint(u, v, candidate);
+            if (std::abs(want.first - got.first) > 1e-9 || std::abs(want.second - got.second) > 1e-9) return false;
+        }
+        return true;
+    };
+    for (int candidate = 1; candidate <= 8; ++candidate)
+        if (agrees(candidate)) return candidate;
+    return orientation;
 }
 
 // A region of the upright picture as a rectangle of the stored one, in stored pixels.
@@ -256,7 +276,8 @@ VipsRect scaledRect(const RectF& r, double scaleX, double scaleY, int width, int
 }  // namespace
 
 Result<VImage> renderWallpaper(Picture& picture, const JobSettings& job) {
-    const int orientation = picture.orientation();
+    // The user's turn is one more orientation: the region's fractions are of the turned picture.
+    const int orientation = withTurn(picture.orientation(), job.sourceRegion ? job.sourceRegion->turn : 0);
     const int storedWidth = picture.width(), storedHeight = picture.height();
     const RectF frame = job.sourceRegion ? storedFrame(*job.sourceRegion, orientation, storedWidth, storedHeight)
                                          : RectF{0, 0, double(storedWidth), double(storedHeight)};
@@ -327,10 +348,10 @@ QByteArray toPpm(const VImage& rgb) {
     return ppm;
 }
 
-Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job) {
+Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job, int turn) {
     // Attention is judged on a small picture: libvips itself reduces to a 32 × 32 grid of scores.
     constexpr int kLongSide = 320;
-    const int orientation = picture.orientation();
+    const int orientation = withTurn(picture.orientation(), turn);
     const int storedWidth = picture.width(), storedHeight = picture.height();
     const double scale = std::min(1.0, double(kLongSide) / std::max(storedWidth, storedHeight));
     const int smallWidth = std::max(1, int(std::lround(storedWidth * scale)));
