@@ -33,11 +33,11 @@ QString outputPathFor(const QString& sourcePath, const JobSettings& job) {
 Outcome expectArguments(const QString& method, const QList<Variant>& args,
                         std::initializer_list<std::pair<Variant::Kind, const char*>> wanted) {
     if (args.size() != qsizetype(wanted.size()))
-        return automation::wrongArgumentCount(method, qsizetype(wanted.size()), args.size());
+        return reasons::fromCallingProgram(automation::wrongArgumentCount(method, qsizetype(wanted.size()), args.size()));
     qsizetype i = 0;
     for (const auto& [kind, name] : wanted) {
         const QString label = wanted.size() == 1 ? method : QStringLiteral("%1 の %2").arg(method, QLatin1String(name));
-        if (Outcome ok = args[i++].expect(kind, label); !ok) return ok;
+        if (Outcome ok = args[i++].expect(kind, label); !ok) return reasons::fromCallingProgram(ok.failure());
     }
     return {};
 }
@@ -114,8 +114,8 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
             !ok)
             return ok.failure();
         if (args[1].toInt16() < 1 || args[2].toInt16() < 1)
-            return fail(QStringLiteral("「RenderPreview」の大きさには 1 以上の幅と高さを指定してください（%1 × %2 "
-                                       "が渡されました）。")
+            return fail(QStringLiteral("「RenderPreview」に渡された大きさ %1 × %2 では表示できません。幅と高さには 1 以上を"
+                                       "指定してください。")
                             .arg(args[1].toInt16())
                             .arg(args[2].toInt16()));
         auto ppm = renderPreview(args[0].toString(), args[1].toInt16(), args[2].toInt16());
@@ -138,12 +138,13 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
         if (!region) return region.failure();
         return Variant(*region);
     }
-    return automation::unknownMethod(method);
+    return reasons::fromCallingProgram(automation::unknownMethod(method));
 }
 
 Result<bool> EasyThumbnail::showSettingsDialog() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return fail(QStringLiteral("変換の設定画面は、画面を持つプログラムからしか開けません。"));
+        return fail(QStringLiteral("変換の設定画面は、画面を持つプログラムからしか開けません。画面のあるプログラムから"
+                                   "開いてください。"));
     SettingsDialog dialog(job_, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) return false;
     job_ = dialog.settings();

@@ -1,6 +1,7 @@
 #include "converter/job_settings.h"
 
 #include "automation/object.h"
+#include "converter/reasons.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -39,7 +40,7 @@ std::optional<SourceType> sourceTypeFromName(const QString& name) {
 }
 
 Failure outsideRange(const QString& name, int given, int low, int high) {
-    return fail(QStringLiteral("「%1」には %2 から %3 までの値を指定してください（%4 が渡されました）。")
+    return fail(QStringLiteral("「%1」の値 %4 は範囲の外です。%2 から %3 までの値を指定してください。")
                     .arg(name, QString::number(low), QString::number(high), QString::number(given)));
 }
 
@@ -169,8 +170,8 @@ const QHash<QString, Property>& properties() {
 
 Outcome setJobProperty(JobSettings& job, const QString& name, const Variant& value) {
     const auto it = properties().constFind(name);
-    if (it == properties().constEnd()) return automation::unknownProperty(name);
-    if (Outcome kind = value.expect(it->kind, name); !kind) return kind;
+    if (it == properties().constEnd()) return reasons::fromCallingProgram(automation::unknownProperty(name));
+    if (Outcome kind = value.expect(it->kind, name); !kind) return reasons::fromCallingProgram(kind.failure());
     JobSettings changed = job;  // a refused value leaves the job as it was
     if (Outcome stored = it->set(changed, name, value); !stored) return stored;
     job = std::move(changed);

@@ -125,6 +125,7 @@ TEST_F(ConverterTest, SourceRegionRefusesWhatItCannotReadOrWhatLiesOutside) {
         const korv::Outcome outcome = converter->setProperty("SourceRegion", Variant(QString(value)));
         ASSERT_FALSE(outcome.ok());
         expectJapaneseReason(outcome.failure().reason);
+        expectAdvice(outcome.failure().reason);
         EXPECT_TRUE(outcome.failure().reason.contains("SourceRegion"));
     }
     EXPECT_FALSE(converter->setProperty("SourceRegion", Variant(i16(1))).ok());
