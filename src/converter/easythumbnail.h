@@ -94,12 +94,15 @@
 //   FindInterestingRegion fail with that reason. False when the call had already committed its
 //   result; it then returns it as if no Cancel had come. ConvertFiles commits in one step under
 //   a lock that Cancel also takes (the output renamed into place and the log line written), so
-//   the answer is exact. Prompt means within a fraction of a second: our JPEG and BMP readers
-//   look between rows, every read of the file fails once cancelled, and libvips' computations
-//   are killed at their next region. Two decoders cannot be stopped part-way, and there the call
-//   runs on until they end, then returns the same way, having written nothing: libheif decoding
-//   one HEIF/AVIF image (a picture made of tiles, as phones write them, stops between tiles),
-//   and libwebp decoding a WebP.
+//   the answer is exact. Prompt means within a few tens of milliseconds (a 24-megapixel JPEG,
+//   PNG, TIFF or BMP; a progressive JPEG within about a tenth of a second): our JPEG and BMP
+//   readers look between rows, every read of the file fails once cancelled, and libvips'
+//   computations are killed at their next region. Three decoders decode a whole picture in one
+//   call that cannot be stopped part-way; there the call runs on until that call ends, then
+//   returns the same way, having written nothing: libheif decoding one HEIF/AVIF image (seconds
+//   for a 12-megapixel HEIC without a thumbnail that serves; a picture made of tiles, as phones
+//   write large ones, stops between tiles), libwebp decoding a WebP and libnsgif a GIF frame
+//   (a quarter and three quarters of a second at 24 megapixels).
 //
 // The output is 8-bit sRGB with no metadata of the source (no EXIF, GPS, comments or ICC
 // profile). The user's file is only ever read with read(2), never mapped, so a picture cut short
