@@ -109,8 +109,21 @@
 // or rewritten during the conversion gives a reason and nothing else. A picture is refused from
 // its header when decoding it would produce more than 100 million pixels or need more than
 // 1 GiB of memory (picture.h). The pixels counted are those decoded after the reduced decoding
-// JPEG allows (1/2 to 1/16, chosen from the size of the region that becomes the wallpaper):
-// a 200-megapixel JPEG converts, a PNG declaring 65535 × 65535 is refused at once.
+// JPEG allows (1/2 to 1/16, chosen from the size of the region that becomes the wallpaper), or
+// those of the HEIF thumbnail decoded in the picture's place: a 200-megapixel JPEG converts, and
+// so does a 200-megapixel HEIC whose thumbnail serves, while a PNG declaring 65535 × 65535 is
+// refused at once. A BMP counts every pixel it declares (each is read, even when averaged away
+// at once).
+//
+// HEIF and AVIF: the thumbnail stored beside the picture is decoded instead of the picture when
+// it has the picture's shape (within 1 %), the same rotation, mirroring and crop (irot, imir,
+// clap), and still covers the part that becomes the wallpaper (the centre, or SourceRegion) at
+// twice the wallpaper's size; RenderPreview uses it only when it is as large as the preview. A
+// picture whose colours are given as nclx code points instead of an ICC profile is converted from
+// its primaries and transfer function to sRGB (BT.709, Display P3, BT.2020 and others libheif
+// names; the sRGB, BT.709, BT.601 and BT.2020 curves, gamma 2.2 and 2.8, linear); PQ and HLG
+// pictures are tone-mapped: light is measured against diffuse white (203 cd/m², taken as sRGB's
+// white), passes unchanged up to 0.6 of it and rolls off above, reaching white at 1000 cd/m².
 
 #include "automation/object.h"
 #include "converter/job_settings.h"

@@ -148,6 +148,17 @@ struct HeifReader::Impl {
     }
 
     void findThumbnails(heif_item_id primaryId);
+
+    // An image's colours: its own description, or the picture's when it gives none (a thumbnail
+    // that says nothing of its colours is a copy of the picture, in its colours).
+    ColourDescription colourOf(int index) const {
+        if (index == 0) return primaryColour;
+        const ColourDescription own = describedColour(handles[index]);
+        return own.present() ? own : primaryColour;
+    }
+    bool keepsHighBits(int index, const ColourDescription& colour) const {
+        return images[index].highBitDepth && colour.icc.isEmpty() && colour.nclx && colour.nclx->isHighDynamicRange();
+    }
 };
 
 // Thumbnails worth decoding instead of the picture: of its shape within 1 % (a thumbnail of
@@ -212,6 +223,10 @@ const HeifReader::Image& HeifReader::image(int index) const {
     return impl_->images[index];
 }
 
+bool HeifReader::keepsHighBits(int index) const {
+    return impl_->keepsHighBits(index, impl_->colourOf(index));
+}
+
 int HeifReader::choose(double reduction) const {
     const Image& primary = impl_->images[0];
     int chosen = 0;
@@ -229,11 +244,8 @@ Result<VImage> HeifReader::decode(int index) {
     Impl& d = *impl_;
     heif_image_handle* handle = d.handles[index];
     const Image& wanted = d.images[index];
-    // A thumbnail that says nothing of its colours is a copy of the picture, in its colours.
-    ColourDescription colour = index == 0 ? d.primaryColour : describedColour(handle);
-    if (!colour.present()) colour = d.primaryColour;
-    const bool keepHighBits = wanted.highBitDepth && colour.icc.isEmpty() && colour.nclx &&
-                              colour.nclx->isHighDynamicRange();
+    const ColourDescription colour = d.colourOf(index);
+    const bool keepHighBits = d.keepsHighBits(index, colour);
 
     heif_decoding_options* options = heif_decoding_options_alloc();
     // More than 8 bits are kept only where a tone curve will spend them.

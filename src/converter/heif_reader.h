@@ -36,6 +36,8 @@ public:
     // direction: a thumbnail when one is large enough, else the primary (index 0).
     int choose(double reduction) const;
     const Image& image(int index) const;
+    // Whether decode(index) keeps more than 8 bits a sample (for a tone curve to spend on HDR).
+    bool keepsHighBits(int index) const;
 
     // Decodes image `index` whole to 8-bit RGB(A), or 16-bit where it has more than 8 bits a
     // sample, in memory, with its colour description (an ICC profile, or nclx code points)

@@ -10,7 +10,6 @@
 #include <Magick++.h>
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 namespace korv::converter {
@@ -301,7 +300,7 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
             const auto cost = [&](int index) {
                 const HeifReader::Image& image = d.heif->image(index);
                 const qint64 decoded = qint64(image.width) * image.height;
-                return std::pair{decoded, fileSize + decoded * (image.highBitDepth ? 16 : 8)};
+                return std::pair{decoded, fileSize + decoded * (d.heif->keepsHighBits(index) ? 16 : 8)};
             };
             const int chosen = d.heif->choose(reduction);
             if (chosen != 0) {

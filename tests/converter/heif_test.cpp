@@ -233,6 +233,13 @@ TEST_F(ConverterTest, ADisplayP3HeifDescribedByNclxGivesItsColoursInSrgb) {
         const double difference = meanDeltaE2000(got, expected);
         RecordProperty(avif ? "avifMeanDeltaE2000" : "heicMeanDeltaE2000", QString::number(difference).toStdString());
         EXPECT_LE(difference, 1.0);
+
+        // The framing window's preview shows the same colours.
+        QList<Variant> args{Variant(picture), Variant(i16(600)), Variant(i16(200))};
+        const auto preview = converter->invoke("RenderPreview", args);
+        ASSERT_TRUE(preview.ok()) << preview.failure().reason.toStdString();
+        const VImage shown = VImage::new_from_buffer(preview->toByteArray().toStdString(), "");
+        EXPECT_LE(meanDeltaE2000(patchesOf(shown, 6, 2), expected), 1.0);
     }
 }
 
