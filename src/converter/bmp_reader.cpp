@@ -53,14 +53,8 @@ void freeBuffer(VipsImage*, void* buffer) {
 // order, so the blocks they fall in are reached one after another, in one direction.
 class Shrinker {
 public:
-    Shrinker(int width, int height, int shrink, unsigned char* out)
-        : width_(width),
-          shrink_(shrink),
-          outWidth_((width + shrink - 1) / shrink),
-          out_(out),
-          sums_(size_t(outWidth_) * 3, 0) {
-        (void)height;
-    }
+    Shrinker(int width, int shrink, unsigned char* out)
+        : width_(width), shrink_(shrink), outWidth_((width + shrink - 1) / shrink), out_(out), sums_(size_t(outWidth_) * 3, 0) {}
 
     // One row of 8-bit RGB, `y` counted from the top of the upright picture.
     void add(int y, const unsigned char* rgb) {
@@ -379,14 +373,13 @@ Result<vips::VImage> BmpReader::decode(int shrink) {
     auto* pixels = static_cast<unsigned char*>(g_try_malloc(outBytes));
     if (!pixels) return reasons::outOfMemory(d.file.name());
     std::unique_ptr<unsigned char, decltype(&g_free)> owned(pixels, g_free);
-    Shrinker shrinker(d.width, d.height, shrink, pixels);
+    Shrinker shrinker(d.width, shrink, pixels);
     std::vector<unsigned char> rgb(size_t(d.width) * 3);
     const auto uprightRow = [&](int stored) { return d.topDown ? stored : d.height - 1 - stored; };
 
     if (d.compression == kRle8 || d.compression == kRle4) {
         auto indices = d.expandRunLength();
         if (!indices) return indices.failure();
-        std::vector<unsigned char> packed(size_t(d.width));
         for (int row = 0; row < d.height; ++row) {
             if (d.file.cancelled()) return reasons::cancelled();
             const quint8* in = indices->data() + size_t(row) * size_t(d.width);

@@ -12,7 +12,8 @@ namespace korv::converter {
 // pixels is averaged as its rows come, so memory holds only the reduced picture. It reads what
 // ImageMagick reads and gives what it gives: 1, 4, 8, 16, 24 and 32 bits a pixel, RLE4 and RLE8,
 // bit fields (with an alpha mask, laid onto white), rows stored bottom-up or top-down, palettes
-// of any size; a file whose pixel data is cut short is refused.
+// of any size. A file shorter than its header says, or whose uncompressed pixel data is cut short,
+// is refused; run-length data that ends early leaves the rest in the palette's first colour.
 class BmpReader {
 public:
     explicit BmpReader(const SourceFile& file);
