@@ -12,6 +12,10 @@
 //   converter_bench [google-benchmark flags]
 //   converter_bench --make-huge PATH           writes the 16320 × 12240 JPEG of huge_vs_vipsthumbnail.sh
 //   converter_bench --convert SOURCE FOLDER TYPE   one ConvertFiles in this process, nothing else
+//   converter_bench --make-photo PATH WIDTH HEIGHT the bench photograph at that size (.png, .bmp, ...)
+//   converter_bench --time SOURCE FOLDER TYPE RUNS ConvertFiles RUNS times in this process: median
+//   converter_bench --cancel-latency SOURCE FOLDER DELAY_MS
+//                                                  Cancel DELAY_MS into a conversion: how soon it ends
 
 #include "converter/pipeline.h"  // first: libvips before Qt's keywords
 
@@ -23,6 +27,7 @@
 #include <turbojpeg.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -59,16 +64,16 @@ Files files;
 // A sky-to-ground gradient, light and shade at three scales, a cellular texture (stones,
 // leaves) and sensor grain: smooth areas and fine detail, as a photograph has, so the JPEG's
 // entropy coding does realistic work.
-VImage photoLike() {
-    const VImage xyz = VImage::xyz(kWidth, kHeight);
-    const VImage x = xyz[0] / double(kWidth);
-    const VImage y = xyz[1] / double(kHeight);
-    const auto perlin = [](int cell) {
-        return VImage::perlin(kWidth, kHeight, VImage::option()->set("cell_size", cell));
+VImage photoLike(int width = kWidth, int height = kHeight) {
+    const VImage xyz = VImage::xyz(width, height);
+    const VImage x = xyz[0] / double(width);
+    const VImage y = xyz[1] / double(height);
+    const auto perlin = [&](int cell) {
+        return VImage::perlin(width, height, VImage::option()->set("cell_size", cell));
     };
     const VImage light = perlin(900) * 0.5 + perlin(160) * 0.3 + perlin(24) * 0.2;
-    const VImage stones = VImage::worley(kWidth, kHeight, VImage::option()->set("cell_size", 90)) / 90.0;
-    const VImage grain = VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("mean", 0.0)->set("sigma", 5.0));
+    const VImage stones = VImage::worley(width, height, VImage::option()->set("cell_size", 90)) / 90.0;
+    const VImage grain = VImage::gaussnoise(width, height, VImage::option()->set("mean", 0.0)->set("sigma", 5.0));
     const VImage red = x * 40 + y * 120 + light * 45 + stones * 30 + grain + 70;
     const VImage green = y * 60 - x * 30 + light * 40 + stones * 25 + grain + 110;
     const VImage blue = y * -140 + light * 35 + stones * 15 + grain + 190;
@@ -334,13 +339,64 @@ int makeHuge(const char* path) {
     return 0;
 }
 
+// The bench photograph at any size, in the format the name's extension says (BMP through
+// ImageMagick, as cameras' software writes it: 24 bits, bottom-up).
+int makePhoto(const char* path, int width, int height) {
+    if (!initImageLibraries()) return 1;
+    photoLike(width, height).write_to_file(path);
+    return 0;
+}
+
+// ConvertFiles in this process: one untimed, then `runs` timed; prints the median and the
+// fastest in milliseconds.
+int timeInProcess(const QString& source, const QString& folder, const QString& type, int runs) {
+    if (!initImageLibraries() || !convertOnce(source, folder, type).isEmpty()) return 1;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!convertOnce(source, folder, type).isEmpty()) return 1;
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("ConvertFiles %s -> %s, in process: median %.2f ms, fastest %.2f ms (%d runs)\n",
+                qPrintable(QFileInfo(source).fileName()), qPrintable(type), times[times.size() / 2], times.front(), runs);
+    return 0;
+}
+
+// 中止 in the middle of a conversion: ConvertFiles on another thread, Cancel after `delayMs`,
+// and how long the call took to return after it. Prints Cancel's answer, the reason and the
+// latency in milliseconds.
+int cancelLatency(const QString& source, const QString& folder, int delayMs) {
+    if (!initImageLibraries()) return 1;
+    auto converter = makeConverter(folder, "gif");
+    std::chrono::steady_clock::time_point cancelledAt, returnedAt;
+    QString reason;
+    std::thread worker([&] {
+        QList<Variant> args{Variant(source)};
+        auto answer = converter->invoke("ConvertFiles", args);
+        returnedAt = std::chrono::steady_clock::now();
+        reason = answer ? answer->toString() : answer.failure().reason;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    cancelledAt = std::chrono::steady_clock::now();
+    const auto answer = converter->invoke("Cancel");
+    worker.join();
+    std::printf("%s: Cancel after %d ms answered %s; returned %.1f ms later with \"%s\"\n",
+                qPrintable(QFileInfo(source).fileName()), delayMs, answer && answer->toBool() ? "True" : "False",
+                std::chrono::duration<double, std::milli>(returnedAt - cancelledAt).count(), qPrintable(reason));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return childMain(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--make-huge") == 0) return makeHuge(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "--make-photo") == 0) return makePhoto(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc == 5 && std::strcmp(argv[1], "--convert") == 0) {
         if (!initImageLibraries()) return 1;
         return convertOnce(argv[2], argv[3], argv[4]).isEmpty() ? 0 : 1;
     }
+    if (argc == 6 && std::strcmp(argv[1], "--time") == 0) return timeInProcess(argv[2], argv[3], argv[4], std::atoi(argv[5]));
+    if (argc == 5 && std::strcmp(argv[1], "--cancel-latency") == 0) return cancelLatency(argv[2], argv[3], std::atoi(argv[4]));
 
     if (!initImageLibraries()) return 1;
     QTemporaryDir work;

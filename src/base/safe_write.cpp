@@ -232,6 +232,42 @@ Outcome replaceFile(const QString& path, QByteArrayView bytes) {
     return {};
 }
 
+Result<PendingReplacement> PendingReplacement::write(const QString& path, QByteArrayView bytes) {
+    auto temporary = createTemporary(folderOf(path), false);
+    if (!temporary) return temporary.failure();
+    const int fd = temporary->fd;
+    struct stat old {};
+    if (::lstat(native(path).constData(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    int error = writeAll(fd, bytes) ? 0 : errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;  // a full disk may only show here
+    if (error != 0) {
+        ::unlink(native(temporary->path).constData());
+        ::close(fd);
+        return systemFailure(error);
+    }
+    return PendingReplacement(path, temporary->path, fd);
+}
+
+PendingReplacement::PendingReplacement(PendingReplacement&& other) noexcept
+    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)) {}
+
+PendingReplacement::~PendingReplacement() {
+    if (fd_ < 0) return;
+    ::unlink(native(temporary_).constData());
+    ::close(fd_);
+}
+
+Outcome PendingReplacement::commit() {
+    if (fd_ < 0) return systemFailure(EBADF);
+    const int fd = std::exchange(fd_, -1);
+    int error = ::rename(native(temporary_).constData(), native(path_).constData()) != 0 ? errno : 0;
+    if (error != 0) ::unlink(native(temporary_).constData());
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return systemFailure(error);
+    syncFolder(folderOf(path_));
+    return {};
+}
+
 Outcome appendToFile(const QString& path, QByteArrayView bytes) {
     const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                           0666);

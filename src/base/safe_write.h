@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <utility>
 
 namespace korv {
 
@@ -21,6 +22,29 @@ namespace korv {
 // the failure's reason is the system's reason in Japanese (writeErrorText), its details the
 // system's own words, its systemError the error number.
 Outcome replaceFile(const QString& path, QByteArrayView bytes);
+
+// A new file for `path`, written in full and flushed to the disk beside it but not yet in its place:
+// commit() renames it over `path` exactly as replaceFile does; dropped without a commit, it is
+// removed. For a caller that must decide after the slow part, at the last moment, whether the new
+// file replaces the old one (a conversion that may still be cancelled).
+class PendingReplacement {
+public:
+    static Result<PendingReplacement> write(const QString& path, QByteArrayView bytes);
+    PendingReplacement(PendingReplacement&& other) noexcept;
+    PendingReplacement& operator=(PendingReplacement&&) = delete;
+    PendingReplacement(const PendingReplacement&) = delete;
+    ~PendingReplacement();
+
+    // Renames the file over `path`. Once only; failures as replaceFile's.
+    Outcome commit();
+
+private:
+    PendingReplacement(QString path, QString temporary, int fd)
+        : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {}
+    QString path_;
+    QString temporary_;
+    int fd_ = -1;  // open and locked until the rename or the removal
+};
 
 // Adds `bytes` to the end of the regular file `path`, creating it when missing, and flushes
 // them to the disk. A symbolic link at `path` is refused rather than followed. A file with more

@@ -2,6 +2,7 @@
 
 #include "base/safe_write.h"
 #include "base/text.h"
+#include "converter/cancellation.h"
 #include "converter/conversion_log.h"
 #include "converter/pipeline.h"
 #include "converter/reasons.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <new>
+#include <optional>
 
 namespace korv::converter {
 
@@ -31,32 +33,50 @@ QString outputPathFor(const QString& sourcePath, const JobSettings& job) {
 Outcome expectArguments(const QString& method, const QList<Variant>& args,
                         std::initializer_list<std::pair<Variant::Kind, const char*>> wanted) {
     if (args.size() != qsizetype(wanted.size()))
-        return automation::wrongArgumentCount(method, qsizetype(wanted.size()), args.size());
+        return reasons::fromCallingProgram(automation::wrongArgumentCount(method, qsizetype(wanted.size()), args.size()));
     qsizetype i = 0;
     for (const auto& [kind, name] : wanted) {
         const QString label = wanted.size() == 1 ? method : QStringLiteral("%1 の %2").arg(method, QLatin1String(name));
-        if (Outcome ok = args[i++].expect(kind, label); !ok) return ok;
+        if (Outcome ok = args[i++].expect(kind, label); !ok) return reasons::fromCallingProgram(ok.failure());
     }
     return {};
 }
 
-// Opens the picture and hands it to `use`; a picture whose file changed while it was read gets
-// that reason, whatever the decoder made of it.
-template <typename T, typename Use>
-Result<T> withPicture(const QString& path, const JobSettings& job, Use use) {
+// Opens the picture's file for a call that may be cancelled.
+Result<SourceFile> openPicture(const QString& path, Cancellation& cancellation) {
+    if (cancellation.requested()) return reasons::cancelled();
     if (Outcome started = initImageLibraries(); !started) return started.failure();
-    auto file = SourceFile::open(path);
+    return SourceFile::open(path, &cancellation);
+}
+
+// Recognises the picture in `file` and hands it to `use`.
+template <typename T, typename Use>
+Result<T> usePicture(const SourceFile& file, const JobSettings& job, Use use) {
+    try {
+        auto picture = Picture::open(file, job);
+        if (!picture) return picture.failure();
+        return use(*picture);
+    } catch (const std::bad_alloc&) {
+        return reasons::outOfMemory(file.name());
+    }
+}
+
+// Opens the picture and hands it to `use`; a picture whose file changed while it was read gets
+// that reason, whatever the decoder made of it, and a call cancelled meanwhile gets only that.
+template <typename T, typename Use>
+Result<T> withPicture(const QString& path, const JobSettings& job, Cancellation& cancellation, Use use) {
+    auto file = openPicture(path, cancellation);
     if (!file) return file.failure();
-    Result<T> result = [&]() -> Result<T> {
-        try {
-            auto picture = Picture::open(*file, job);
-            if (!picture) return picture.failure();
-            return use(*picture);
-        } catch (const std::bad_alloc&) {
-            return reasons::outOfMemory(file->name());
-        }
-    }();
+    Result<T> result = usePicture<T>(*file, job, use);
+    if (cancellation.requested()) return reasons::cancelled();
     if (file->changedSinceOpened()) return reasons::changedWhileReading(file->name());
+    return result;
+}
+
+// A call that hands back what it made (a preview, a region): cancelled unless it commits first.
+template <typename T>
+Result<T> committed(Cancellation& cancellation, Result<T> result) {
+    if (!cancellation.commit([] {})) return reasons::cancelled();
     return result;
 }
 
@@ -78,6 +98,10 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
         if (Outcome ok = expectArguments(method, args, {{Kind::String, "path"}}); !ok) return ok.failure();
         return Variant(convertFile(args[0].toString()));
     }
+    if (method == u"Cancel") {
+        if (Outcome ok = expectArguments(method, args, {}); !ok) return ok.failure();
+        return Variant(cancellation_->cancel());
+    }
     if (method == u"ConvertSettingUI") {
         if (Outcome ok = expectArguments(method, args, {}); !ok) return ok.failure();
         auto accepted = showSettingsDialog();
@@ -90,8 +114,8 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
             !ok)
             return ok.failure();
         if (args[1].toInt16() < 1 || args[2].toInt16() < 1)
-            return fail(QStringLiteral("「RenderPreview」の大きさには 1 以上の幅と高さを指定してください（%1 × %2 "
-                                       "が渡されました）。")
+            return fail(QStringLiteral("「RenderPreview」に渡された大きさ %1 × %2 では表示できません。幅と高さには 1 以上を"
+                                       "指定してください。")
                             .arg(args[1].toInt16())
                             .arg(args[2].toInt16()));
         auto ppm = renderPreview(args[0].toString(), args[1].toInt16(), args[2].toInt16());
@@ -99,58 +123,103 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
         return Variant::byteArray(*ppm);
     }
     if (method == u"FindInterestingRegion") {
-        if (Outcome ok = expectArguments(method, args, {{Kind::String, "path"}}); !ok) return ok.failure();
-        auto region = findInterestingRegion(args[0].toString());
+        // The turn may be left out: the picture as it is shown upright.
+        const bool turned = args.size() == 2;
+        if (Outcome ok = turned ? expectArguments(method, args, {{Kind::String, "path"}, {Kind::Int16, "turn"}})
+                                : expectArguments(method, args, {{Kind::String, "path"}});
+            !ok)
+            return ok.failure();
+        const int turn = turned ? args[1].toInt16() : 0;
+        if (turn != 0 && turn != 90 && turn != 180 && turn != 270)
+            return fail(QStringLiteral("「FindInterestingRegion」の回転 %1 は使えません。0、90、180、270 のどれかを"
+                                       "指定してください。")
+                            .arg(turn));
+        auto region = findInterestingRegion(args[0].toString(), turn);
         if (!region) return region.failure();
         return Variant(*region);
     }
-    return automation::unknownMethod(method);
+    return reasons::fromCallingProgram(automation::unknownMethod(method));
 }
 
 Result<bool> EasyThumbnail::showSettingsDialog() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return fail(QStringLiteral("変換の設定画面は、画面を持つプログラムからしか開けません。"));
+        return fail(QStringLiteral("変換の設定画面は、画面を持つプログラムからしか開けません。画面のあるプログラムから"
+                                   "開いてください。"));
     SettingsDialog dialog(job_, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) return false;
     job_ = dialog.settings();
     return true;
 }
 
+EasyThumbnail::EasyThumbnail() : cancellation_(std::make_unique<Cancellation>()) {}
+EasyThumbnail::~EasyThumbnail() = default;
+
 QString EasyThumbnail::convertFile(const QString& sourcePath) {
+    Cancellation& cancellation = *cancellation_;
+    cancellation.beginCall();
     const QString output = outputPathFor(sourcePath, job_);
-    const Outcome converted = convert(sourcePath, output);
-    // The log is a record, not part of the work: whether it could be written changes nothing.
-    (void)writeLogLine(job_.logFileMode, job_.logFileName, sourcePath, output,
-                       converted ? nullptr : &converted.failure());
+    // The slow part: the picture decoded and encoded, the new file written and flushed beside
+    // its name. Nothing of it is visible yet. The picture's file stays open until the end, so
+    // that a picture rewritten at any time before the output takes its place is noticed.
+    std::optional<SourceFile> file;
+    std::optional<PendingReplacement> pending;
+    Outcome converted = [&]() -> Outcome {
+        auto opened = openPicture(sourcePath, cancellation);
+        if (!opened) return opened.failure();
+        file.emplace(std::move(*opened));
+        auto bytes = usePicture<QByteArray>(*file, job_, [&](Picture& picture) -> Result<QByteArray> {
+            auto pixels = renderWallpaper(picture, job_);
+            if (!pixels) return pixels.failure();
+            if (cancellation.requested()) return reasons::cancelled();
+            return encodeWallpaper(*pixels, job_, output);
+        });
+        if (!bytes) return bytes.failure();
+        auto written = PendingReplacement::write(output, *bytes);
+        if (!written) return reasons::unwritable(QFileInfo(sourcePath).fileName(), output, written.failure());
+        pending.emplace(std::move(*written));
+        return {};
+    }();
+    // The result becomes the user's in one step that 中止 cannot split: the output renamed into
+    // place and the log line written, or neither.
+    const bool done = cancellation.commit([&] {
+        if (file && file->changedSinceOpened()) {
+            converted = reasons::changedWhileReading(file->name());
+            pending.reset();
+        }
+        if (pending)
+            if (Outcome renamed = pending->commit(); !renamed)
+                converted = reasons::unwritable(QFileInfo(sourcePath).fileName(), output, renamed.failure());
+        // The log is a record, not part of the work: whether it could be written changes nothing.
+        (void)writeLogLine(job_.logFileMode, job_.logFileName, sourcePath, output,
+                           converted ? nullptr : &converted.failure());
+    });
+    cancellation.endCall();
+    if (!done) return reasons::cancelled().reason;  // `pending`, dropped, takes its file with it
     return converted ? QString() : converted.failure().reason;
 }
 
-Outcome EasyThumbnail::convert(const QString& sourcePath, const QString& output) {
-    auto bytes = withPicture<QByteArray>(sourcePath, job_, [&](Picture& picture) -> Result<QByteArray> {
-        auto pixels = renderWallpaper(picture, job_);
-        if (!pixels) return pixels.failure();
-        return encodeWallpaper(*pixels, job_, output);
-    });
-    if (!bytes) return bytes.failure();
-    if (Outcome written = replaceFile(output, *bytes); !written)
-        return reasons::unwritable(QFileInfo(sourcePath).fileName(), output, written.failure());
-    return {};
-}
-
 Result<QByteArray> EasyThumbnail::renderPreview(const QString& path, int maxWidth, int maxHeight) {
-    return withPicture<QByteArray>(path, job_, [&](Picture& picture) -> Result<QByteArray> {
+    Cancellation& cancellation = *cancellation_;
+    cancellation.beginCall();
+    auto ppm = withPicture<QByteArray>(path, job_, cancellation, [&](Picture& picture) -> Result<QByteArray> {
         auto preview = converter::renderPreview(picture, maxWidth, maxHeight);
         if (!preview) return preview.failure();
         return toPpm(*preview);
     });
+    cancellation.endCall();
+    return committed(cancellation, std::move(ppm));
 }
 
-Result<QString> EasyThumbnail::findInterestingRegion(const QString& path) {
-    return withPicture<QString>(path, job_, [&](Picture& picture) -> Result<QString> {
-        auto region = converter::findInterestingRegion(picture, job_);
-        if (!region) return region.failure();
-        return formatRegion(*region);
+Result<QString> EasyThumbnail::findInterestingRegion(const QString& path, int turn) {
+    Cancellation& cancellation = *cancellation_;
+    cancellation.beginCall();
+    auto region = withPicture<QString>(path, job_, cancellation, [&](Picture& picture) -> Result<QString> {
+        auto found = converter::findInterestingRegion(picture, job_, turn);
+        if (!found) return found.failure();
+        return formatRegion(*found);
     });
+    cancellation.endCall();
+    return committed(cancellation, std::move(region));
 }
 
 }  // namespace korv::converter

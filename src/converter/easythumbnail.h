@@ -46,10 +46,15 @@
 // | SourceRegion      | String   | "" (default) the whole picture; otherwise "left top width height",  |
 // |                   |          | four decimal fractions written with "." and separated by single      |
 // |                   |          | spaces, of the picture as it is shown upright (its own orientation   |
-// |                   |          | applied, ImageRotate not). Only this region becomes the wallpaper,   |
-// |                   |          | brought to cx × cy as ImageZoom says. Set only when the user framed  |
-// |                   |          | the picture by hand (the 24th property). A region reaching outside   |
-// |                   |          | 0..1, empty, or not in this form is refused                         |
+// |                   |          | applied, ImageRotate not), and optionally " turn", a fifth field:    |
+// |                   |          | 0, 90, 180 or 270, a clockwise quarter turn applied to the upright   |
+// |                   |          | picture before the region is taken (the user's correction of a       |
+// |                   |          | missing or wrong orientation tag); the four fractions are then of    |
+// |                   |          | the turned picture, and ImageRotate turns further. Only this region  |
+// |                   |          | becomes the wallpaper, brought to cx × cy as ImageZoom says. Set     |
+// |                   |          | only when the user framed the picture by hand (the 24th property). A |
+// |                   |          | region reaching outside 0..1, empty, another turn, or not in this    |
+// |                   |          | form is refused; a four-field value means what it always has         |
 // | TargetFileMode    | Int16    | 1 (job): the source's file name up to its last ".", without leading  |
 // |                   |          | and trailing spaces (U+0020 only), the whole name when it has no    |
 // |                   |          | "." (korv::pictureStem); 0 the whole file name. The type's extension |
@@ -73,29 +78,70 @@
 //   picture (SourceRegion and ImageRotate not applied) fitted inside maxWidth × maxHeight with
 //   its proportions kept, never enlarged, as a binary PPM (P6, 8-bit sRGB) that QImage loads. A
 //   picture that cannot be converted makes the call fail with the reason ConvertFiles would give.
-// - FindInterestingRegion(String path) → String: a SourceRegion value, the largest region of the
-//   wallpaper's shape (cx:cy as set, default 112:94; cy:cx when ImageRotate turns by a quarter)
-//   placed over the most interesting part of the upright picture (libvips' attention-based smart
-//   crop). Fails like RenderPreview.
+// - FindInterestingRegion(String path [, Int16 turn]) → String: the four fractions of a
+//   SourceRegion value, the largest region of the wallpaper's shape (cx:cy as set, default
+//   112:94; cy:cx when ImageRotate turns by a quarter) placed over the most interesting part of
+//   the upright picture (libvips' attention-based smart crop), turned clockwise by `turn` (0, 90,
+//   180, 270; 0 when left out) first; the fractions are then of the turned picture, and the
+//   turn is not repeated in the answer: it goes with them as SourceRegion's fifth field. Fails
+//   like RenderPreview.
+// - Cancel() → Boolean: 中止. The one method that may be called from any thread, while
+//   ConvertFiles, RenderPreview or FindInterestingRegion runs on another thread on the same
+//   instance. It is sticky: every later call on the instance stops at once too (one instance
+//   serves one conversion). True when the running call (or, when none runs, the next) is stopped
+//   in time: that call returns promptly and writes nothing at all, no output, no temporary file,
+//   no log line; ConvertFiles returns exactly "変換を中止しました。", and RenderPreview and
+//   FindInterestingRegion fail with that reason. False when the call had already committed its
+//   result; it then returns it as if no Cancel had come. ConvertFiles commits in one step under
+//   a lock that Cancel also takes (the output renamed into place and the log line written), so
+//   the answer is exact. Prompt means within a few tens of milliseconds (a 24-megapixel JPEG,
+//   PNG, TIFF or BMP; a progressive JPEG within about a tenth of a second): our JPEG and BMP
+//   readers look between rows, every read of the file fails once cancelled, and libvips'
+//   computations are killed at their next region. Three decoders decode a whole picture in one
+//   call that cannot be stopped part-way; there the call runs on until that call ends, then
+//   returns the same way, having written nothing: libheif decoding one HEIF/AVIF image (seconds
+//   for a 12-megapixel HEIC without a thumbnail that serves; a picture made of tiles, as phones
+//   write large ones, stops between tiles), libwebp decoding a WebP and libnsgif a GIF frame
+//   (a quarter and three quarters of a second at 24 megapixels).
 //
 // The output is 8-bit sRGB with no metadata of the source (no EXIF, GPS, comments or ICC
 // profile). The user's file is only ever read with read(2), never mapped, so a picture cut short
 // or rewritten during the conversion gives a reason and nothing else. A picture is refused from
 // its header when decoding it would produce more than 100 million pixels or need more than
 // 1 GiB of memory (picture.h). The pixels counted are those decoded after the reduced decoding
-// JPEG allows (1/2 to 1/16, chosen from the size of the region that becomes the wallpaper):
-// a 200-megapixel JPEG converts, a PNG declaring 65535 × 65535 is refused at once.
+// JPEG allows (1/2 to 1/16, chosen from the size of the region that becomes the wallpaper), or
+// those of the HEIF thumbnail decoded in the picture's place: a 200-megapixel JPEG converts, and
+// so does a 200-megapixel HEIC whose thumbnail serves, while a PNG declaring 65535 × 65535 is
+// refused at once. A BMP counts every pixel it declares (each is read, even when averaged away
+// at once).
+//
+// HEIF and AVIF: the thumbnail stored beside the picture is decoded instead of the picture when
+// it has the picture's shape (within 1 %), the same rotation, mirroring and crop (irot, imir,
+// clap), and still covers the part that becomes the wallpaper (the centre, or SourceRegion) at
+// twice the wallpaper's size; RenderPreview uses it only when it is as large as the preview. A
+// picture whose colours are given as nclx code points instead of an ICC profile is converted from
+// its primaries and transfer function to sRGB (BT.709, Display P3, BT.2020 and others libheif
+// names; the sRGB, BT.709, BT.601 and BT.2020 curves, gamma 2.2 and 2.8, linear); PQ and HLG
+// pictures are tone-mapped: light is measured against diffuse white (203 cd/m², taken as sRGB's
+// white), passes unchanged up to 0.6 of it and rolls off above, reaching white at 1000 cd/m².
 
 #include "automation/object.h"
 #include "converter/job_settings.h"
+
+#include <memory>
 
 namespace korv::converter {
 
 // What korvimag_warm_up does: pays the first-use costs of a conversion ahead of it.
 void warmUpComponent();
 
+class Cancellation;
+
 class EasyThumbnail : public automation::Object {
 public:
+    EasyThumbnail();
+    ~EasyThumbnail() override;
+
     Outcome setProperty(const QString& name, const automation::Variant& value) override;
     Result<automation::Variant> invoke(const QString& method, QList<automation::Variant>& args) override;
 
@@ -105,12 +151,13 @@ public:
     QString convertFile(const QString& sourcePath);
 
 private:
-    Outcome convert(const QString& sourcePath, const QString& output);
     Result<bool> showSettingsDialog();
     Result<QByteArray> renderPreview(const QString& path, int maxWidth, int maxHeight);
-    Result<QString> findInterestingRegion(const QString& path);
+    Result<QString> findInterestingRegion(const QString& path, int turn);
 
     JobSettings job_;
+    // Shared with a thread that calls Cancel while another converts.
+    std::unique_ptr<Cancellation> cancellation_;
 };
 
 }  // namespace korv::converter

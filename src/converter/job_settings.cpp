@@ -1,6 +1,7 @@
 #include "converter/job_settings.h"
 
 #include "automation/object.h"
+#include "converter/reasons.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -39,7 +40,7 @@ std::optional<SourceType> sourceTypeFromName(const QString& name) {
 }
 
 Failure outsideRange(const QString& name, int given, int low, int high) {
-    return fail(QStringLiteral("「%1」には %2 から %3 までの値を指定してください（%4 が渡されました）。")
+    return fail(QStringLiteral("「%1」の値 %4 は範囲の外です。%2 から %3 までの値を指定してください。")
                     .arg(name, QString::number(low), QString::number(high), QString::number(given)));
 }
 
@@ -169,8 +170,8 @@ const QHash<QString, Property>& properties() {
 
 Outcome setJobProperty(JobSettings& job, const QString& name, const Variant& value) {
     const auto it = properties().constFind(name);
-    if (it == properties().constEnd()) return automation::unknownProperty(name);
-    if (Outcome kind = value.expect(it->kind, name); !kind) return kind;
+    if (it == properties().constEnd()) return reasons::fromCallingProgram(automation::unknownProperty(name));
+    if (Outcome kind = value.expect(it->kind, name); !kind) return reasons::fromCallingProgram(kind.failure());
     JobSettings changed = job;  // a refused value leaves the job as it was
     if (Outcome stored = it->set(changed, name, value); !stored) return stored;
     job = std::move(changed);
@@ -180,14 +181,16 @@ Outcome setJobProperty(JobSettings& job, const QString& name, const Variant& val
 Result<std::optional<Region>> parseRegion(const QString& text) {
     if (text.isEmpty()) return std::optional<Region>();
     static const QRegularExpression form(QStringLiteral(
-        "^([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?)$"));
+        "^([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?)"
+        "(?: (0|90|180|270))?$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return fail(QStringLiteral("「SourceRegion」の値「%1」を読み取れません。左、上、幅、高さを 0 から 1 "
-                                   "までの小数で、半角スペースで区切って指定してください（例: 0.1 0.2 0.5 0.5）。")
+                                   "までの小数で、半角スペースで区切って指定してください（例: 0.1 0.2 0.5 0.5）。"
+                                   "回転を加えるときは、5 番目に 0、90、180、270 のどれかを指定してください。")
                         .arg(text));
     const Region r{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
-                   match.captured(4).toDouble()};
+                   match.captured(4).toDouble(), match.captured(5).isEmpty() ? 0 : match.captured(5).toInt()};
     // The window computes these in floating point: a sum a hair above 1 is still the edge.
     constexpr double kSlack = 1e-9;
     if (r.width <= 0 || r.height <= 0 || r.left + r.width > 1 + kSlack || r.top + r.height > 1 + kSlack)
@@ -204,7 +207,9 @@ QString formatRegion(const Region& region) {
         if (s.endsWith(u'.')) s.chop(1);
         return s;
     };
-    return QStringList{number(region.left), number(region.top), number(region.width), number(region.height)}.join(u' ');
+    QStringList fields{number(region.left), number(region.top), number(region.width), number(region.height)};
+    if (region.turn != 0) fields << QString::number(region.turn);
+    return fields.join(u' ');
 }
 
 QString sourceTypeName(SourceType type) {

@@ -25,12 +25,15 @@ enum class ZoomMode {
     Fit = 3,            // whole picture inside cx × cy, output only as large as the picture
 };
 
-// A part of the picture as it is shown upright, in fractions of its width and height.
+// A part of the picture as it is shown upright and then turned clockwise by `turn` degrees (0,
+// 90, 180 or 270: the user's correction of a missing or wrong orientation), in fractions of the
+// turned picture's width and height.
 struct Region {
     double left = 0;
     double top = 0;
     double width = 1;
     double height = 1;
+    int turn = 0;
 
     bool operator==(const Region&) const = default;
 };
@@ -77,7 +80,8 @@ Outcome setJobProperty(JobSettings& job, const QString& name, const automation::
 
 // SourceRegion's text: "" is the whole picture; otherwise "left top width height", four
 // decimal fractions written with "." and separated by single spaces, the region lying inside
-// the picture. Anything else is refused.
+// the picture, and optionally a fifth field, the clockwise turn 0, 90, 180 or 270. Anything else
+// is refused. formatRegion writes the turn only when there is one.
 Result<std::optional<Region>> parseRegion(const QString& text);
 QString formatRegion(const Region& region);
 

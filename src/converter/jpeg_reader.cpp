@@ -24,10 +24,12 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     int systemError;  // set when a read failed
+    bool cancelled;   // set when 中止 ended the decode
 };
 
 struct SourceManager {
     jpeg_source_mgr base;
+    const SourceFile* file;
     int fd;
     off_t position;
     JOCTET buffer[kChunk];
@@ -51,8 +53,18 @@ void emitMessage(j_common_ptr cinfo, int level) {
 void initSource(j_decompress_ptr) {}
 void termSource(j_decompress_ptr) {}
 
+// Ends the decode through libjpeg's error exit, marked as a cancellation.
+[[noreturn]] void stopCancelled(j_decompress_ptr cinfo) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->cancelled = true;
+    ERREXIT(cinfo, JERR_FILE_READ);
+    std::abort();  // ERREXIT does not return
+}
+
 boolean fillInputBuffer(j_decompress_ptr cinfo) {
     auto* source = reinterpret_cast<SourceManager*>(cinfo->src);
+    // A progressive picture is read whole inside jpeg_start_decompress: each chunk is the
+    // place to notice 中止 there.
+    if (source->file->cancelled()) stopCancelled(cinfo);
     ssize_t n;
     do {
         n = ::pread(source->fd, source->buffer, kChunk, source->position);
@@ -134,6 +146,7 @@ struct JpegReader::Impl {
     explicit Impl(const SourceFile& f) : file(f) {}
 
     Failure failure() const {
+        if (errors.cancelled) return reasons::cancelled();
         if (errors.systemError != 0) return reasons::unreadable(file.name(), errors.systemError);
         return reasons::undecodable(file.name(), QString::fromLocal8Bit(errors.message));
     }
@@ -155,6 +168,7 @@ Result<JpegHeader> JpegReader::readHeader() {
     d.errors.base.emit_message = emitMessage;
     d.source = static_cast<SourceManager*>(std::calloc(1, sizeof(SourceManager)));
     if (!d.source) return reasons::outOfMemory(d.file.name());
+    d.source->file = &d.file;
     d.source->fd = d.file.descriptor();
     d.source->base.init_source = initSource;
     d.source->base.fill_input_buffer = fillInputBuffer;
@@ -229,6 +243,7 @@ Result<vips::VImage> JpegReader::decode(int shrink, bool quick) {
                                   d.pixels + rowBytes * size_t(height) + decodedRow};
         const int lastColumn = int(cinfo.output_width) - 1;
         for (int y = 0; y < height; ++y) {
+            if (d.file.cancelled()) stopCancelled(&cinfo);
             jpeg_read_scanlines(&cinfo, &pair[0], 1);
             if (cinfo.output_scanline < cinfo.output_height)
                 jpeg_read_scanlines(&cinfo, &pair[1], 1);
@@ -244,6 +259,7 @@ Result<vips::VImage> JpegReader::decode(int shrink, bool quick) {
         }
     } else {
         while (cinfo.output_scanline < cinfo.output_height) {
+            if (d.file.cancelled()) stopCancelled(&cinfo);
             JSAMPROW rows[16];
             const JDIMENSION wanted = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
             for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = d.pixels + rowBytes * (cinfo.output_scanline + i);

@@ -1,5 +1,8 @@
 #include "converter/picture.h"
 
+#include "converter/bmp_reader.h"
+#include "converter/cancellation.h"
+#include "converter/heif_reader.h"
 #include "converter/jpeg_reader.h"
 #include "converter/reasons.h"
 #include "converter/source_type.h"
@@ -7,7 +10,6 @@
 #include <Magick++.h>
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 namespace korv::converter {
@@ -29,6 +31,11 @@ int orientationOf(const VImage& image) {
     const int o = image.get_int(VIPS_META_ORIENTATION);
     return o >= 1 && o <= 8 ? o : 1;
 }
+
+// A picture that is only looked at may come out this much smaller than asked where the format
+// decodes at a reduced scale (JPEG at 1/4 rather than 1/8 costs a third more time, and an
+// enlargement by a tenth does not show).
+constexpr double kEnlargementUnseen = 1 / 0.9;
 
 // The largest of the reduced scales that reduces no more than `reduction`: libjpeg's 1/2, 1/4
 // and 1/8, and 1/16 from our own reader, which averages libjpeg's 1/8 further.
@@ -97,6 +104,10 @@ struct Picture::Impl {
     // JPEG, decoded by our own reader unless it holds CMYK.
     std::unique_ptr<JpegReader> jpeg;
     JpegHeader jpegHeader;
+    // BMP, decoded by our own reader as its rows come.
+    std::unique_ptr<BmpReader> bitmap;
+    // HEIF and AVIF, through libheif: the picture and its thumbnails.
+    std::unique_ptr<HeifReader> heif;
     // The other formats libvips reads: the loaded header, pixels not yet decoded.
     VImage header;
     // PhotoCD, decoded whole when opened: it is never larger than 3072 × 2048.
@@ -105,11 +116,19 @@ struct Picture::Impl {
     explicit Impl(const SourceFile& f) : file(f) {}
 
     Outcome readHeader();
+    // A libvips loader over the file; what it loads is watched by the call's cancellation.
     Result<VImage> load(VOption* options);
+    Result<VImage> loadUnwatched(VOption* options);
     Outcome checkCost(qint64 decodedPixels, qint64 bytes) const;
 };
 
 Result<VImage> Picture::Impl::load(VOption* options) {
+    auto loaded = loadUnwatched(options);
+    if (loaded && file.cancellation()) file.cancellation()->watch(*loaded);
+    return loaded;
+}
+
+Result<VImage> Picture::Impl::loadUnwatched(VOption* options) {
     try {
         const vips::VSource source = file.vipsSource();
         switch (type) {
@@ -123,12 +142,11 @@ Result<VImage> Picture::Impl::load(VOption* options) {
                 return VImage::tiffload_source(source, options);
             case SourceType::Webp:
                 return VImage::webpload_source(source, options->set("n", 1));
-            case SourceType::Heif:
-                return VImage::heifload_source(source, options->set("n", 1));
             case SourceType::Jxl:
                 return VImage::jxlload_source(source, options);
             case SourceType::Bitmap:
             case SourceType::PhotoCd:
+            case SourceType::Heif:
                 break;
         }
         delete options;
@@ -153,10 +171,19 @@ Outcome Picture::Impl::readHeader() {
             break;  // libvips reads CMYK below
         }
         case SourceType::Bitmap: {
-            const auto declared = bitmapDeclaredSize(head);
-            if (!declared) return reasons::undecodable(file.name(), QStringLiteral("bitmap header cut short"));
-            width = int(std::min<qint64>(declared->width, INT_MAX));
-            height = int(std::min<qint64>(declared->height, INT_MAX));
+            bitmap = std::make_unique<BmpReader>(file);
+            if (Outcome read = bitmap->readHeader(); !read) return read;
+            width = bitmap->width();
+            height = bitmap->height();
+            return {};
+        }
+        case SourceType::Heif: {
+            heif = std::make_unique<HeifReader>(file);
+            if (Outcome read = heif->readHeader(); !read) return read;
+            // libheif turns the picture as the file says (irot, imir) when it decodes it; an
+            // EXIF block it may carry is not applied a second time.
+            width = heif->width();
+            height = heif->height();
             return {};
         }
         case SourceType::PhotoCd: {
@@ -175,10 +202,9 @@ Outcome Picture::Impl::readHeader() {
     header = *loaded;
     width = header.width();
     height = header.height();
-    // HEIF's decoder applies the file's own rotation and mirroring (irot, imir), JPEG XL's its
-    // codestream orientation; an EXIF block either may carry is not applied a second time.
-    if (type != SourceType::Jpeg)
-        orientation = type == SourceType::Heif || type == SourceType::Jxl ? 1 : orientationOf(header);
+    // JPEG XL's decoder applies its codestream orientation; an EXIF block it may carry is not
+    // applied a second time.
+    if (type != SourceType::Jpeg) orientation = type == SourceType::Jxl ? 1 : orientationOf(header);
     return {};
 }
 
@@ -229,7 +255,7 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
     const qint64 fileSize = d.file.size();
 
     if (d.type == SourceType::Jpeg) {
-        const int shrink = jpegShrinkFor(reduction, d.jpeg != nullptr);
+        const int shrink = jpegShrinkFor(forViewing ? reduction * kEnlargementUnseen : reduction, d.jpeg != nullptr);
         const qint64 scaledWidth = (d.width + shrink - 1) / shrink, scaledHeight = (d.height + shrink - 1) / shrink;
         const qint64 scaled = scaledWidth * scaledHeight;
         // libjpeg keeps a progressive picture's every coefficient until its last scan is read.
@@ -244,30 +270,14 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
         case SourceType::PhotoCd:
             return d.photoCd;
         case SourceType::Bitmap: {
-            // ImageMagick holds the file, its own 16-bit RGBA copy of the pixels and ours.
-            bytes = fileSize + pixels * (8 + 4);
-            if (Outcome fits = d.checkCost(pixels, bytes); !fits) return fits.failure();
-            auto whole = d.file.readAll();
-            if (!whole) return whole.failure();
-            // ImageMagick is handed the bytes rather than the name, so that a name like
-            // "a[1].bmp" is not taken for one of its own frame selectors, and so that it never
-            // maps the user's file.
-            auto* kept = new QByteArray(std::move(*whole));
-            VipsBlob* blob = vips_blob_new(
-                [](void*, void* area) {
-                    delete static_cast<QByteArray*>(VIPS_AREA(area)->client);
-                    return 0;
-                },
-                kept->constData(), size_t(kept->size()));
-            VIPS_AREA(blob)->client = kept;
-            try {
-                VImage image = VImage::magickload_buffer(blob, loadOptions());
-                vips_area_unref(VIPS_AREA(blob));
-                return image;
-            } catch (const VError& e) {
-                vips_area_unref(VIPS_AREA(blob));
-                return reasons::undecodable(d.file.name(), takeVipsError(e));
-            }
+            // Every pixel is read, even those averaged away at once: the count is the declared
+            // size (a run-length file of a few bytes may declare billions). Memory holds the
+            // reduced picture, a piece of the file, and a run-length picture's indices.
+            const int shrink = std::max(1, int(forViewing ? reduction * kEnlargementUnseen : reduction));
+            const qint64 reduced = qint64((d.width + shrink - 1) / shrink) * ((d.height + shrink - 1) / shrink);
+            if (Outcome fits = d.checkCost(pixels, reduced * 3 + d.bitmap->workingBytes()); !fits)
+                return fits.failure();
+            return d.bitmap->decode(shrink);
         }
         case SourceType::Png:
             // Interlaced PNG is decoded whole; otherwise a few rows at a time.
@@ -284,9 +294,26 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
             // of them as 32-bit values; the file is read into memory too.
             bytes = fileSize + pixels * 4;
             break;
-        case SourceType::Heif:
-            bytes = fileSize + pixels * 8;  // the decoded planes, then the interleaved picture
-            break;
+        case SourceType::Heif: {
+            // What is decoded is what counts: a thumbnail that serves, else the picture. libheif
+            // holds the file's media data, the decoded planes and the interleaved picture.
+            const auto cost = [&](int index) {
+                const HeifReader::Image& image = d.heif->image(index);
+                const qint64 decoded = qint64(image.width) * image.height;
+                return std::pair{decoded, fileSize + decoded * (d.heif->keepsHighBits(index) ? 16 : 8)};
+            };
+            const int chosen = d.heif->choose(reduction);
+            if (chosen != 0) {
+                const auto [thumbnailPixels, thumbnailBytes] = cost(chosen);
+                if (Outcome fits = d.checkCost(thumbnailPixels, thumbnailBytes); !fits) return fits.failure();
+                auto thumbnail = d.heif->decode(chosen);
+                // A thumbnail that cannot be decoded leaves the picture itself.
+                if (thumbnail || d.file.cancelled()) return thumbnail;
+            }
+            const auto [primaryPixels, primaryBytes] = cost(0);
+            if (Outcome fits = d.checkCost(primaryPixels, primaryBytes); !fits) return fits.failure();
+            return d.heif->decode(0);
+        }
         case SourceType::Jxl:
             bytes = pixels * 16;  // libjxl works in 32-bit floats, three channels, plus the result
             break;
@@ -294,7 +321,10 @@ Result<VImage> Picture::decode(double reduction, bool forViewing) {
             break;
     }
     if (Outcome fits = d.checkCost(pixels, bytes); !fits) return fits.failure();
-    if (d.type == SourceType::Webp && reduction >= 2) return d.load(loadOptions()->set("scale", 1.0 / reduction));
+    if (d.type == SourceType::Webp) {
+        const double scaled = forViewing ? reduction * kEnlargementUnseen : reduction;
+        if (scaled >= 2) return d.load(loadOptions()->set("scale", 1.0 / scaled));
+    }
     return d.header;
 }
 

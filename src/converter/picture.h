@@ -35,11 +35,13 @@ public:
     int orientation() const;
 
     // The whole picture, decoded at most `reduction` times smaller than stored, using the
-    // format's own reduced decoding where it has one (JPEG's 1/2, 1/4, 1/8 scaling). Refused when
-    // decoding would need more than kMaxDecodedPixels or kMaxDecodeBytes. libvips formats come
-    // back lazily, their pixels decoded when first asked for. Once per picture.
-    // `forViewing` allows a quicker, slightly rougher decode where the format has one (JPEG's
-    // plain chroma upsampling), for pictures that are only looked at.
+    // format's own reduced decoding where it has one (JPEG's 1/2, 1/4, 1/8 scaling, WebP's
+    // scaling, a HEIF thumbnail of the picture's shape and orientation). Refused when decoding
+    // would need more than kMaxDecodedPixels or kMaxDecodeBytes, counted on what is decoded.
+    // libvips formats come back lazily, their pixels decoded when first asked for. Once per
+    // picture. `forViewing` allows a quicker, slightly rougher decode where the format has one
+    // (JPEG's plain chroma upsampling, and JPEG and WebP a tenth smaller than asked), for pictures
+    // that are only looked at.
     Result<vips::VImage> decode(double reduction, bool forViewing = false);
 
 private:

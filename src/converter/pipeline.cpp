@@ -1,5 +1,6 @@
 #include "converter/pipeline.h"
 
+#include "converter/colour.h"
 #include "converter/gif_writer.h"
 #include "converter/reasons.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <tuple>
 #include <new>
 
 #include <sys/mman.h>
@@ -118,6 +120,25 @@ std::pair<double, double> storedPoint(double u, double v, int orientation) {
     }
 }
 
+// The orientation (1–8) that shows the stored picture upright as `orientation` does and then
+// turned clockwise by `turn` degrees: the one whose mapping of points agrees with the two.
+int withTurn(int orientation, int turn) {
+    if (turn == 0) return orientation;
+    const auto agrees = [&](int candidate) {
+        for (const auto& [u, v] : {std::pair{0.2, 0.3}, {0.7, 0.1}, {0.4, 0.9}}) {
+            // A point of the turned picture is, in the upright one, turned back counterclockwise.
+            double x = u, y = v;
+            for (int q = 0; q < turn / 90; ++q) std::tie(x, y) = std::pair{y, 1 - x};
+            const auto want = storedPoint(x, y, orientation), got = storedPoint(u, v, candidate);
+            if (std::abs(want.first - got.first) > 1e-9 || std::abs(want.second - got.second) > 1e-9) return false;
+        }
+        return true;
+    };
+    for (int candidate = 1; candidate <= 8; ++candidate)
+        if (agrees(candidate)) return candidate;
+    return orientation;
+}
+
 // A region of the upright picture as a rectangle of the stored one, in stored pixels.
 RectF storedFrame(const Region& region, int orientation, int width, int height) {
     const auto [x0, y0] = storedPoint(region.left, region.top, orientation);
@@ -127,11 +148,14 @@ RectF storedFrame(const Region& region, int orientation, int width, int height) 
     return {left * width, top * height, (right - left) * width, (bottom - top) * height};
 }
 
-// Plain 8-bit sRGB, three bands: an embedded profile is honoured, CMYK, grey, 16-bit and Lab
-// pictures are converted, and transparency is laid onto white.
+// Plain 8-bit sRGB, three bands: an embedded profile or nclx description is honoured, CMYK,
+// grey, 16-bit and Lab pictures are converted, and transparency is laid onto white.
 VImage toOpaqueSrgb(VImage image) {
     bool converted = false;
-    if (image.get_typeof(VIPS_META_ICC_NAME)) {
+    if (const auto nclx = nclxOf(image)) {
+        image = nclxToSrgb(image, *nclx);
+        converted = true;
+    } else if (image.get_typeof(VIPS_META_ICC_NAME)) {
         try {
             image = image.icc_transform("srgb",
                                         VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE));
@@ -252,7 +276,8 @@ VipsRect scaledRect(const RectF& r, double scaleX, double scaleY, int width, int
 }  // namespace
 
 Result<VImage> renderWallpaper(Picture& picture, const JobSettings& job) {
-    const int orientation = picture.orientation();
+    // The user's turn is one more orientation: the region's fractions are of the turned picture.
+    const int orientation = withTurn(picture.orientation(), job.sourceRegion ? job.sourceRegion->turn : 0);
     const int storedWidth = picture.width(), storedHeight = picture.height();
     const RectF frame = job.sourceRegion ? storedFrame(*job.sourceRegion, orientation, storedWidth, storedHeight)
                                          : RectF{0, 0, double(storedWidth), double(storedHeight)};
@@ -298,13 +323,10 @@ Result<VImage> renderPreview(Picture& picture, int maxWidth, int maxHeight) {
     const int outWidth = std::clamp(int(std::lround(uprightWidth * scale)), 1, maxWidth);
     const int outHeight = std::clamp(int(std::lround(uprightHeight * scale)), 1, maxHeight);
     const int storedOutWidth = quarter ? outHeight : outWidth, storedOutHeight = quarter ? outWidth : outHeight;
-    // A preview is looked at, not printed: decoded quickly, at the smallest scale that still gives
-    // nine tenths of the preview's size (a JPEG at 1/4 rather than 1/8 costs a third more time,
-    // and an enlargement by a tenth does not show).
-    constexpr double kEnlargementUnseen = 1 / 0.9;
-    auto decoded = picture.decode(
-        kEnlargementUnseen * std::min(double(storedWidth) / storedOutWidth, double(storedHeight) / storedOutHeight),
-        true);
+    // A preview is looked at, not printed: decoded quickly (a HEIF thumbnail only when it is as
+    // large as the preview).
+    auto decoded =
+        picture.decode(std::min(double(storedWidth) / storedOutWidth, double(storedHeight) / storedOutHeight), true);
     if (!decoded) return decoded.failure();
     return guarded<VImage>(picture.name(), [&] {
         // Bilinear: the preview is at most 1.5 times smaller than the decoded picture, where a
@@ -326,10 +348,10 @@ QByteArray toPpm(const VImage& rgb) {
     return ppm;
 }
 
-Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job) {
+Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job, int turn) {
     // Attention is judged on a small picture: libvips itself reduces to a 32 × 32 grid of scores.
     constexpr int kLongSide = 320;
-    const int orientation = picture.orientation();
+    const int orientation = withTurn(picture.orientation(), turn);
     const int storedWidth = picture.width(), storedHeight = picture.height();
     const double scale = std::min(1.0, double(kLongSide) / std::max(storedWidth, storedHeight));
     const int smallWidth = std::max(1, int(std::lround(storedWidth * scale)));

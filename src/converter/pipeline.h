@@ -36,8 +36,8 @@ Result<vips::VImage> renderPreview(Picture& picture, int maxWidth, int maxHeight
 QByteArray toPpm(const vips::VImage& rgb);
 
 // The largest region of the wallpaper's shape (cx:cy, turned with ImageRotate) over the most
-// interesting part of the upright picture, by libvips' attention-based smart crop on a small
-// version of it.
-Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job);
+// interesting part of the upright picture turned clockwise by `turn` degrees, by libvips'
+// attention-based smart crop on a small version of it; its fractions are of the turned picture.
+Result<Region> findInterestingRegion(Picture& picture, const JobSettings& job, int turn = 0);
 
 }  // namespace korv::converter

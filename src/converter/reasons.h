@@ -11,6 +11,8 @@
 
 namespace korv::converter::reasons {
 
+// The user stopped the call with 中止.
+Failure cancelled();
 Failure noPath();
 Failure missing(const QString& path);
 Failure folder(const QString& path);
@@ -30,5 +32,8 @@ Failure tooMuchMemory(const QString& name, qint64 width, qint64 height, qint64 b
 Failure outOfMemory(const QString& name);
 Failure unencodable(const QString& output, const QString& details);
 Failure unwritable(const QString& name, const QString& output, const Failure& write);
+// A property or method used wrongly by the program that calls the component (a name, a kind or a
+// count of arguments it does not know): the automation layer's sentence, and what the user can do.
+Failure fromCallingProgram(Failure misuse);
 
 }  // namespace korv::converter::reasons

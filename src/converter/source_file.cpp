@@ -1,5 +1,6 @@
 #include "converter/source_file.h"
 
+#include "converter/cancellation.h"
 #include "converter/reasons.h"
 
 #include <QFile>
@@ -15,10 +16,13 @@ namespace {
 // What a libvips source reads through: our descriptor and a position of its own.
 struct Cursor {
     int fd;
+    const Cancellation* cancellation;
     gint64 position = 0;
 };
 
 gint64 readCursor(VipsSourceCustom*, void* buffer, gint64 length, Cursor* cursor) {
+    // A loader that cannot read stops: the quickest way to end whatever it is decoding.
+    if (cursor->cancellation && cursor->cancellation->requested()) return -1;
     ssize_t n;
     do {
         n = ::pread(cursor->fd, buffer, size_t(length), cursor->position);
@@ -49,7 +53,7 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 
 }  // namespace
 
-Result<SourceFile> SourceFile::open(const QString& path) {
+Result<SourceFile> SourceFile::open(const QString& path, Cancellation* cancellation) {
     if (path.isEmpty()) return reasons::noPath();
     const QString name = QFileInfo(path).fileName();
     const QByteArray native = QFile::encodeName(path);
@@ -74,17 +78,25 @@ Result<SourceFile> SourceFile::open(const QString& path) {
         return reasons::notAFile(name);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return SourceFile(name, fd, status);
+    return SourceFile(name, fd, status, cancellation);
 }
 
 SourceFile::SourceFile(SourceFile&& other) noexcept
-    : name_(std::move(other.name_)), fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
+    : name_(std::move(other.name_)),
+      fd_(std::exchange(other.fd_, -1)),
+      status_(other.status_),
+      cancellation_(other.cancellation_) {}
 
 SourceFile::~SourceFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool SourceFile::cancelled() const {
+    return cancellation_ && cancellation_->requested();
+}
+
 Result<QByteArray> SourceFile::read(qint64 offset, qint64 length) const {
+    if (cancelled()) return reasons::cancelled();
     QByteArray bytes(length, Qt::Uninitialized);
     qint64 got = 0;
     while (got < length) {
@@ -108,7 +120,7 @@ Result<QByteArray> SourceFile::readAll() const {
 
 vips::VSource SourceFile::vipsSource() const {
     VipsSourceCustom* custom = vips_source_custom_new();
-    auto* cursor = new Cursor{fd_};
+    auto* cursor = new Cursor{fd_, cancellation_};
     g_object_set_data_full(G_OBJECT(custom), "korv-cursor", cursor,
                            [](gpointer data) { delete static_cast<Cursor*>(data); });
     g_signal_connect(custom, "read", G_CALLBACK(readCursor), cursor);

@@ -15,9 +15,6 @@ bool startsWith(const QByteArray& head, qsizetype offset, QByteArrayView magic) 
 quint32 le32(const QByteArray& b, qsizetype at) {
     return qFromLittleEndian<quint32>(b.constData() + at);
 }
-quint16 le16(const QByteArray& b, qsizetype at) {
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
 
 // "BM" alone starts too many ordinary files; a real bitmap follows it with one of the known
 // info-header sizes at offset 14.
@@ -80,19 +77,6 @@ std::optional<SourceType> recogniseSource(const QByteArray& head) {
         return SourceType::Jxl;
     if (looksLikeHeif(head)) return SourceType::Heif;
     return std::nullopt;
-}
-
-std::optional<DeclaredSize> bitmapDeclaredSize(const QByteArray& head) {
-    if (!looksLikeBitmap(head)) return std::nullopt;
-    const quint32 infoSize = le32(head, 14);
-    if (infoSize == 12) {  // OS/2 core header: 16-bit sizes
-        if (head.size() < 22) return std::nullopt;
-        return DeclaredSize{le16(head, 18), le16(head, 20)};
-    }
-    if (head.size() < 26) return std::nullopt;
-    const qint64 width = static_cast<qint32>(le32(head, 18));
-    const qint64 height = static_cast<qint32>(le32(head, 22));
-    return DeclaredSize{std::llabs(width), std::llabs(height)};
 }
 
 }  // namespace korv::converter

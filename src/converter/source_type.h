@@ -14,13 +14,4 @@ inline constexpr qsizetype kRecogniseBytes = 2056;
 // The picture type, from the file's first bytes alone; nothing when they match none we read.
 std::optional<SourceType> recogniseSource(const QByteArray& head);
 
-struct DeclaredSize {
-    qint64 width = 0;
-    qint64 height = 0;
-};
-
-// The size a BMP header declares (a bottom-up or top-down height both count as positive).
-// ImageMagick reads BMP for us and would allocate before checking, so we look first.
-std::optional<DeclaredSize> bitmapDeclaredSize(const QByteArray& head);
-
 }  // namespace korv::converter

@@ -10,6 +10,11 @@
 #include <QtEndian>
 
 #include <functional>
+#include <thread>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace korv::converter::test;
 using korv::automation::Object;
@@ -59,6 +64,7 @@ TEST_F(ConverterTest, RefusesUnknownPropertiesWrongKindsAndValuesOutOfRange) {
         const korv::Outcome refused = converter->setProperty(c.name, c.value);
         ASSERT_FALSE(refused.ok());
         expectJapaneseReason(refused.failure().reason);
+        expectAdvice(refused.failure().reason);
         EXPECT_TRUE(refused.failure().reason.contains(c.name)) << "the reason names the property";
     }
     // A refused value leaves the property as it was: the job's JPEG quality still applies.
@@ -93,6 +99,7 @@ TEST_F(ConverterTest, MethodsRefuseMisuseButNeverThrowForABadPicture) {
         const auto refused = converter->invoke(method, *args);
         ASSERT_FALSE(refused.ok());
         expectJapaneseReason(refused.failure().reason);
+        expectAdvice(refused.failure().reason);
     }
 
     writeBytes(source("not a picture.jpg"), "just text\n");
@@ -538,10 +545,42 @@ TEST_F(ConverterTest, RefusalsGiveAClearReasonAndWriteNothing) {
         const QString reason = convert(*converter, picture);
         EXPECT_TRUE(reason.contains(c.expected)) << reason.toStdString();
         expectJapaneseReason(reason);
+        expectAdvice(reason);
         EXPECT_TRUE(reason.contains(QFileInfo(picture).fileName()))
             << "the reason names the file: " << reason.toStdString();
         expectTargetHolds({});
     }
+}
+
+// The reading path says what stopped it, in a reader's words: not being allowed to read is not
+// "書き込む権限がありません".
+TEST_F(ConverterTest, APictureThatMayNotBeReadSaysSoAndWhatToDo) {
+    writePicture(grainyColour(200, 150, kOrange), source("private.jpg"), PictureFormat::Jpeg);
+    ASSERT_TRUE(QFile::setPermissions(source("private.jpg"), QFileDevice::Permissions()));
+    // Root reads everything: on a thread of its own, the conversion runs without the two
+    // capabilities that let root past permissions, as any user would.
+    QString reason;
+    bool dropped = true;
+    std::thread user([&] {
+        if (::geteuid() == 0) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2] = {};
+            dropped = ::syscall(SYS_capget, &header, data) == 0;
+            data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+            dropped = dropped && ::syscall(SYS_capset, &header, data) == 0;
+            if (!dropped) return;
+        }
+        auto converter = makeConverter(folder(), "gif");
+        reason = convert(*converter, source("private.jpg"));
+    });
+    user.join();
+    QFile::setPermissions(source("private.jpg"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!dropped) GTEST_SKIP() << "cannot give up root's right to read everything here";
+    EXPECT_TRUE(reason.contains("private.jpg")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains("読み取る権限がありません")) << reason.toStdString();
+    EXPECT_TRUE(reason.endsWith("ファイルの読み取り権限を確認してください。")) << reason.toStdString();
+    EXPECT_FALSE(reason.contains("書き込む")) << reason.toStdString();
+    expectTargetHolds({});
 }
 
 // --- The log ----------------------------------------------------------------------------------

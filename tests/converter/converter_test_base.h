@@ -36,6 +36,11 @@ inline void expectJapaneseReason(const QString& reason) {
         EXPECT_FALSE(reason.contains(QLatin1String(english), Qt::CaseInsensitive)) << reason.toStdString();
 }
 
+// A reason the component gives ends with what the user can do about it.
+inline void expectAdvice(const QString& reason) {
+    EXPECT_TRUE(reason.endsWith(QStringLiteral("ください。"))) << "no advice at the end: " << reason.toStdString();
+}
+
 class ConverterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { startImageLibraries(); }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
 
 namespace korv::converter::test {
 
@@ -274,36 +275,205 @@ std::vector<quint8> rgbBytes(const VImage& picture) {
 
 }  // namespace
 
-void writeHeicWithOrientation(const VImage& picture, const QString& path, int orientation, int exifOrientation) {
+namespace {
+
+void check(heif_error e) {
+    if (e.code != heif_error_Ok) throw std::runtime_error(std::string("libheif: ") + e.message);
+}
+
+// A libheif image of an 8-bit (or, for 10 bits, 16-bit) RGB picture.
+heif_image* heifImage(const VImage& picture, int bitDepth) {
     const int width = picture.width(), height = picture.height();
-    const std::vector<quint8> pixels = rgbBytes(picture);
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
     heif_image* image = nullptr;
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    const auto check = [](heif_error e) {
-        if (e.code != heif_error_Ok) throw std::runtime_error(std::string("libheif: ") + e.message);
-    };
-    check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder));
-    check(heif_encoder_set_lossy_quality(encoder, 90));
-    check(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image));
-    check(heif_image_add_plane(image, heif_channel_interleaved, width, height, 8));
+    const bool wide = bitDepth > 8;
+    check(heif_image_create(width, height, heif_colorspace_RGB,
+                            wide ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB, &image));
+    check(heif_image_add_plane(image, heif_channel_interleaved, width, height, bitDepth));
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < height; ++y) std::copy_n(&pixels[size_t(y) * width * 3], width * 3, plane + size_t(y) * stride);
-    options->image_orientation = static_cast<heif_orientation>(orientation);  // written as irot and imir
+    if (!wide) {
+        const std::vector<quint8> pixels = rgbBytes(picture);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(&pixels[size_t(y) * width * 3], width * 3, plane + size_t(y) * stride);
+        return image;
+    }
+    const VImage samples = (picture.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_DOUBLE) *
+                                (double((1 << bitDepth) - 1) / 65535) +
+                            0.5)
+                               .cast(VIPS_FORMAT_USHORT);
+    size_t size = 0;
+    void* raw = samples.write_to_memory(&size);
+    const auto* values = static_cast<const quint16*>(raw);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 3; ++x)
+            qToLittleEndian<quint16>(values[size_t(y) * width * 3 + x], plane + size_t(y) * stride + 2 * x);
+    g_free(raw);
+    return image;
+}
+
+heif_error writeToBytes(heif_context*, const void* data, size_t size, void* userdata) {
+    static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+}  // namespace
+
+void writeHeif(const VImage& picture, const QString& path, const HeifOptions& o) {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    check(heif_context_get_encoder_for_format(context, o.avif ? heif_compression_AV1 : heif_compression_HEVC,
+                                              &encoder));
+    check(heif_encoder_set_lossy_quality(encoder, o.quality));
+    if (o.avif) check(heif_encoder_set_parameter_integer(encoder, "speed", 8));  // aom's quickest
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    heif_color_profile_nclx* nclx = nullptr;
+    if (o.nclx) {
+        nclx = heif_nclx_color_profile_alloc();
+        check(heif_nclx_color_profile_set_color_primaries(nclx, uint16_t((*o.nclx)[0])));
+        check(heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t((*o.nclx)[1])));
+        check(heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t((*o.nclx)[2])));
+        nclx->full_range_flag = 1;
+        // libheif leaves nclx out of a HEIC unless told otherwise (for an old macOS).
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+        options->output_nclx_profile = nclx;
+    }
+    heif_image* image = heifImage(picture, o.bitDepth);
+    if (nclx) check(heif_image_set_nclx_color_profile(image, nclx));
+    options->image_orientation = static_cast<heif_orientation>(o.orientation);
     heif_image_handle* handle = nullptr;
     check(heif_context_encode_image(context, image, encoder, options, &handle));
-    if (exifOrientation != 0) {
-        const QByteArray tiff = exifTiff(exifOrientation, "x");
+    options->image_orientation = static_cast<heif_orientation>(o.thumbnailOrientation ? o.thumbnailOrientation
+                                                                                       : o.orientation);
+    if (o.thumbnailPicture) {
+        heif_image* own = heifImage(*o.thumbnailPicture, o.bitDepth);
+        if (nclx) check(heif_image_set_nclx_color_profile(own, nclx));
+        heif_image_handle* thumbnail = nullptr;
+        check(heif_context_encode_image(context, own, encoder, options, &thumbnail));
+        // libheif 1.15 writes this reference the wrong way round ("the picture is a thumbnail of
+        // the thumbnail"): the arguments are given reversed so that the file says it right.
+        check(heif_context_assign_thumbnail(context, thumbnail, handle));
+        heif_image_handle_release(thumbnail);
+        heif_image_release(own);
+    } else if (o.thumbnailSize > 0) {
+        heif_image_handle* thumbnail = nullptr;
+        check(heif_context_encode_thumbnail(context, image, handle, encoder, options, o.thumbnailSize, &thumbnail));
+        if (thumbnail) heif_image_handle_release(thumbnail);
+    }
+    if (o.exifOrientation != 0) {
+        const QByteArray tiff = exifTiff(o.exifOrientation, "x");
         check(heif_context_add_exif_metadata(context, handle, tiff.constData(), int(tiff.size())));
     }
     heif_image_handle_release(handle);
     check(heif_context_write_to_file(context, QFile::encodeName(path).constData()));
     heif_encoding_options_free(options);
+    if (nclx) heif_nclx_color_profile_free(nclx);
     heif_image_release(image);
     heif_encoder_release(encoder);
     heif_context_free(context);
+}
+
+void writeHeicWithOrientation(const VImage& picture, const QString& path, int orientation, int exifOrientation) {
+    HeifOptions options;
+    options.orientation = orientation;
+    options.exifOrientation = exifOrientation;
+    writeHeif(picture, path, options);
+}
+
+namespace {
+
+QByteArray box(const char* type, const QByteArray& payload) {
+    return be32(quint32(8 + payload.size())) + QByteArray(type, 4) + payload;
+}
+
+QByteArray fullBox(const char* type, quint8 version, quint32 flags, const QByteArray& payload) {
+    return box(type, be32(quint32(version) << 24 | flags) + payload);
+}
+
+// The content of the first box of this type inside `data` (the top level, or a box's content),
+// looking through meta, iprp and ipco on the way.
+QByteArray findBox(const QByteArray& data, const char* type, bool whole = false) {
+    qsizetype at = 0;
+    while (at + 8 <= data.size()) {
+        const quint32 size = qFromBigEndian<quint32>(data.constData() + at);
+        if (size < 8 || at + size > data.size()) break;
+        const QByteArray kind = data.mid(at + 4, 4);
+        if (kind == type) return whole ? data.mid(at, size) : data.mid(at + 8, size - 8);
+        if (kind == "meta" || kind == "iprp" || kind == "ipco") {
+            const QByteArray inner = findBox(data.mid(at + 8 + (kind == "meta" ? 4 : 0), size - 8), type, whole);
+            if (!inner.isEmpty()) return inner;
+        }
+        at += size;
+    }
+    return {};
+}
+
+// One picture coded alone: its hvcC box, whole, and its coded data.
+std::pair<QByteArray, QByteArray> codedAlone(const VImage& picture) {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder));
+    check(heif_encoder_set_lossy_quality(encoder, 85));
+    heif_image* image = heifImage(picture, 8);
+    check(heif_context_encode_image(context, image, encoder, nullptr, nullptr));
+    QByteArray file;
+    heif_writer writer{1, writeToBytes};
+    check(heif_context_write(context, &writer, &file));
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    // One item: the media data holds its coded data and nothing else.
+    return {findBox(file, "hvcC", true), findBox(file, "mdat")};
+}
+
+}  // namespace
+
+void writeTiledHeic(const VImage& tile, int columns, int rows, int width, int height,
+                    const std::optional<VImage>& thumbnail, const QString& path) {
+    const auto [tileConfig, tileData] = codedAlone(tile);
+    QByteArray thumbnailConfig, thumbnailData;
+    if (thumbnail) std::tie(thumbnailConfig, thumbnailData) = codedAlone(*thumbnail);
+    const int tiles = columns * rows;
+    const quint16 gridId = 1, thumbnailId = quint16(tiles + 2);
+    const auto tileId = [](int i) { return quint16(i + 2); };
+    const auto ispe = [](int w, int h) { return fullBox("ispe", 0, 0, be32(quint32(w)) + be32(quint32(h))); };
+    const QByteArray gridDescription =
+        QByteArray(2, '\0') + char(rows - 1) + char(columns - 1) + be16(quint16(width)) + be16(quint16(height));
+
+    // The media data: the grid's description, the one tile, the thumbnail.
+    const auto meta = [&](quint32 dataStart) {
+        QByteArray infe, iloc, dimg, ipma;
+        quint16 items = 0;
+        const auto item = [&](quint16 id, const char* type, quint32 flags, quint32 offset, quint32 length,
+                              QByteArray properties) {
+            ++items;
+            infe += fullBox("infe", 2, flags, be16(id) + be16(0) + QByteArray(type, 4) + QByteArray(1, '\0'));
+            iloc += be16(id) + be16(0) + be16(1) + be32(offset) + be32(length);
+            ipma += be16(id) + char(properties.size()) + properties;
+        };
+        const quint32 tileAt = dataStart + quint32(gridDescription.size());
+        // Properties, 1-based: 1 tile hvcC, 2 tile ispe, 3 grid ispe, 4 thumbnail hvcC, 5 its ispe.
+        item(gridId, "grid", 0, dataStart, quint32(gridDescription.size()), QByteArray(1, char(3)));
+        for (int i = 0; i < tiles; ++i) {
+            item(tileId(i), "hvc1", 1, tileAt, quint32(tileData.size()), QByteArray("\x81\x02", 2));
+            dimg += be16(tileId(i));
+        }
+        if (thumbnail)
+            item(thumbnailId, "hvc1", 0, tileAt + quint32(tileData.size()), quint32(thumbnailData.size()),
+                 QByteArray("\x84\x05", 2));
+        QByteArray references = box("dimg", be16(gridId) + be16(quint16(tiles)) + dimg);
+        if (thumbnail) references += box("thmb", be16(thumbnailId) + be16(1) + be16(gridId));
+        QByteArray properties = tileConfig + ispe(512, 512) + ispe(width, height);
+        if (thumbnail) properties += thumbnailConfig + ispe(thumbnail->width(), thumbnail->height());
+        const QByteArray content =
+            fullBox("hdlr", 0, 0, be32(0) + "pict" + QByteArray(13, '\0')) + fullBox("pitm", 0, 0, be16(gridId)) +
+            fullBox("iloc", 0, 0, QByteArray("\x44\x00", 2) + be16(items) + iloc) +
+            fullBox("iinf", 0, 0, be16(items) + infe) + fullBox("iref", 0, 0, references) +
+            box("iprp", box("ipco", properties) + fullBox("ipma", 0, 0, be32(items) + ipma));
+        return fullBox("meta", 0, 0, content);
+    };
+    const QByteArray ftyp = box("ftyp", QByteArray("heic") + be32(0) + "mif1heic");
+    const quint32 dataStart = quint32(ftyp.size() + meta(0).size() + 8);
+    writeBytes(path, ftyp + meta(dataStart) + box("mdat", gridDescription + tileData + thumbnailData));
 }
 
 void writeJxlWithOrientation(const VImage& picture, const QString& path, int orientation) {
@@ -343,6 +513,111 @@ void writeJxlWithOrientation(const VImage& picture, const QString& path, int ori
     JxlEncoderDestroy(encoder);
     out.truncate(qsizetype(written));
     writeBytes(path, out);
+}
+
+QByteArray bitmapBytes(const BitmapLayout& l, const QByteArray& pixelData) {
+    QByteArray info;
+    const bool os2 = l.headerSize == 12;
+    if (os2) {
+        info = le32(12) + le16(quint16(l.width)) + le16(quint16(l.height)) + le16(1) + le16(quint16(l.bits));
+    } else {
+        info = le32(quint32(l.headerSize)) + le32(quint32(l.width)) + le32(quint32(l.topDown ? -l.height : l.height)) +
+               le16(1) + le16(quint16(l.bits)) + le32(quint32(l.compression)) + le32(quint32(pixelData.size())) +
+               le32(2835) + le32(2835) + le32(l.coloursUsed) + le32(0);
+        if (l.headerSize >= 52) info += le32(l.masks[0]) + le32(l.masks[1]) + le32(l.masks[2]);
+        if (l.headerSize >= 56) info += le32(l.masks[3]);
+        info += QByteArray(l.headerSize - info.size(), '\0');  // colour space and the rest: none
+        if (l.headerSize == 40 && l.compression == 3)
+            info += le32(l.masks[0]) + le32(l.masks[1]) + le32(l.masks[2]);
+    }
+    QByteArray palette;
+    for (quint32 c : l.palette) {
+        palette += char(c & 0xFF);
+        palette += char(c >> 8 & 0xFF);
+        palette += char(c >> 16 & 0xFF);
+        if (!os2) palette += '\0';
+    }
+    const quint32 offset = quint32(14 + info.size() + palette.size());
+    return QByteArray("BM") + le32(offset + quint32(pixelData.size())) + le32(0) + le32(offset) + info + palette +
+           pixelData;
+}
+
+QByteArray bitmapPixels(const BitmapLayout& l, const std::function<quint32(int x, int y)>& value) {
+    QByteArray data;
+    const auto upright = [&](int stored) { return l.topDown ? stored : l.height - 1 - stored; };
+    if (l.compression == 1 || l.compression == 2) {
+        const bool four = l.compression == 2;
+        for (int row = 0; row < l.height; ++row) {
+            const int y = upright(row);
+            int x = 0;
+            while (x < l.width) {
+                int run = 1;
+                while (x + run < l.width && run < 255 && value(x + run, y) == value(x, y)) ++run;
+                if (run >= 2) {  // encoded: a count and the value (RLE4: twice in one byte)
+                    const quint32 v = value(x, y);
+                    data += char(run);
+                    data += char(four ? (v << 4 | v) : v);
+                    x += run;
+                    continue;
+                }
+                // Absolute: the values up to the next run, at least three of them.
+                int n = 1;
+                while (x + n < l.width && n < 255 && (x + n + 1 >= l.width || value(x + n, y) != value(x + n + 1, y))) ++n;
+                if (n < 3) {
+                    data += char(1);
+                    data += char(four ? (value(x, y) << 4 | value(x, y)) : value(x, y));
+                    ++x;
+                    continue;
+                }
+                data += char(0);
+                data += char(n);
+                QByteArray values;
+                for (int i = 0; i < n; ++i) {
+                    if (!four)
+                        values += char(value(x + i, y));
+                    else if (i % 2 == 0)
+                        values += char(value(x + i, y) << 4);
+                    else
+                        values.back() = char(values.back() | value(x + i, y));
+                }
+                if (values.size() % 2) values += '\0';
+                data += values;
+                x += n;
+            }
+            data += QByteArray("\0\0", 2);  // end of line
+        }
+        return data + QByteArray("\0\1", 2);  // end of bitmap
+    }
+    const int stride = (l.width * l.bits + 31) / 32 * 4;
+    for (int row = 0; row < l.height; ++row) {
+        const int y = upright(row);
+        QByteArray line(stride, '\0');
+        for (int x = 0; x < l.width; ++x) {
+            const quint32 v = value(x, y);
+            switch (l.bits) {
+                case 1:
+                case 4:
+                case 8: {
+                    const int perByte = 8 / l.bits;
+                    line[x / perByte] = char(line[x / perByte] | v << (8 - l.bits * (x % perByte + 1)));
+                    break;
+                }
+                case 16:
+                    qToLittleEndian<quint16>(quint16(v), line.data() + 2 * x);
+                    break;
+                case 24:
+                    line[3 * x] = char(v & 0xFF);
+                    line[3 * x + 1] = char(v >> 8 & 0xFF);
+                    line[3 * x + 2] = char(v >> 16 & 0xFF);
+                    break;
+                case 32:
+                    qToLittleEndian<quint32>(v, line.data() + 4 * x);
+                    break;
+            }
+        }
+        data += line;
+    }
+    return data;
 }
 
 QByteArray withExifAndComment(const QByteArray& jpeg, int orientation, const QByteArray& secret, bool bigEndian) {

@@ -19,7 +19,10 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <memory>
+#include <optional>
 
 namespace korv::converter::test {
 
@@ -53,7 +56,54 @@ void writePicture(const vips::VImage& picture, const QString& path, PictureForma
 // besides (0: none), as phones write it.
 void writeHeicWithOrientation(const vips::VImage& picture, const QString& path, int orientation,
                               int exifOrientation = 0);
+
+// A HEIC or AVIF written through libheif, with what phones and the web put in them.
+struct HeifOptions {
+    bool avif = false;
+    int quality = 90;
+    int orientation = 1;      // EXIF's 1–8, written as irot and imir
+    int exifOrientation = 0;  // an EXIF block's own orientation besides; 0: no EXIF
+    // A thumbnail: the picture scaled to fit this square (0: none), or `thumbnailPicture` as it
+    // is; with its own orientation (0: the picture's).
+    int thumbnailSize = 0;
+    std::optional<vips::VImage> thumbnailPicture;
+    int thumbnailOrientation = 0;
+    // The colours as nclx code points (colour primaries, transfer characteristics, matrix
+    // coefficients), full range; nothing: no colour box at all, as heif-enc writes a HEIC.
+    std::optional<std::array<int, 3>> nclx;
+    // 8, or 10 for a picture of 16-bit samples (0–65535), scaled down to 10 bits: HEIC only,
+    // since libheif 1.15 with aom 3.6 fails an assertion on any AVIF of more than 8 bits.
+    int bitDepth = 8;
+};
+void writeHeif(const vips::VImage& picture, const QString& path, const HeifOptions& options);
+
+// A HEIC made of tiles, as phones write large pictures: a grid of columns × rows copies of one
+// 512 × 512 tile, `width` × `height` of it shown, and a thumbnail (the picture given, if any).
+// Every tile refers to the same coded data, so a picture of hundreds of megapixels takes a few
+// kilobytes and a moment to write.
+void writeTiledHeic(const vips::VImage& tile, int columns, int rows, int width, int height,
+                    const std::optional<vips::VImage>& thumbnail, const QString& path);
 void writeJxlWithOrientation(const vips::VImage& picture, const QString& path, int orientation);
+
+// A bitmap laid out byte by byte, for the kinds ImageMagick does not write (RLE4, top-down rows,
+// bit fields, small palettes, OS/2 headers).
+struct BitmapLayout {
+    int width = 0;
+    int height = 0;
+    int bits = 24;
+    int compression = 0;  // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+    bool topDown = false;
+    int headerSize = 40;             // 12 (OS/2 1.x), 40, 108 (version 4), 124 (version 5)
+    std::vector<quint32> palette;    // 0xRRGGBB
+    quint32 coloursUsed = 0;         // the header's count (0: all that the bits allow)
+    std::array<quint32, 4> masks{};  // red, green, blue, alpha: bit fields, version 4 and 5 headers
+};
+// The file: headers, palette, and the pixel data given as it is stored.
+QByteArray bitmapBytes(const BitmapLayout& layout, const QByteArray& pixelData);
+// The pixel data of an uncompressed or run-length bitmap whose pixel at (x, y) of the upright
+// picture has value(x, y): a palette index, 0xRRGGBB for 24 bits, the stored value for 16 and
+// 32. Runs of one value are run-length coded, others written as they are.
+QByteArray bitmapPixels(const BitmapLayout& layout, const std::function<quint32(int x, int y)>& value);
 
 // Whole files, and what a folder holds, as every test reads them.
 using korv::test::filesIn;

@@ -125,6 +125,7 @@ TEST_F(ConverterTest, SourceRegionRefusesWhatItCannotReadOrWhatLiesOutside) {
         const korv::Outcome outcome = converter->setProperty("SourceRegion", Variant(QString(value)));
         ASSERT_FALSE(outcome.ok());
         expectJapaneseReason(outcome.failure().reason);
+        expectAdvice(outcome.failure().reason);
         EXPECT_TRUE(outcome.failure().reason.contains("SourceRegion"));
     }
     EXPECT_FALSE(converter->setProperty("SourceRegion", Variant(i16(1))).ok());
@@ -226,6 +227,111 @@ TEST_F(ConverterTest, FindInterestingRegionCoversTheOneBrightObject) {
                 brightest = std::max(brightest, pixel(wallpaper, x, y)[0]);
         EXPECT_GT(brightest, 200);
     }
+}
+
+// --- The user's turn ----------------------------------------------------------------------------
+
+TEST_F(ConverterTest, SourceRegionsTurnIsAppliedToTheUprightPictureBeforeTheRegionIsTaken) {
+    struct Case {
+        int orientation;  // EXIF
+        const char* region;
+        int rotate;  // ImageRotate
+        Rgb topLeft, topRight, bottomLeft, bottomRight;
+    };
+    // Stored: red top left, blue top right, green bottom left, yellow bottom right.
+    const Case cases[] = {
+        // Turned clockwise, the bottom left quarter comes to the top left.
+        {1, "0 0 1 1 90", 0, kGreen, kRed, kYellow, kBlue},
+        {1, "0 0 1 1 180", 0, kYellow, kGreen, kBlue, kRed},
+        {1, "0 0 1 1 270", 0, kBlue, kYellow, kRed, kGreen},
+        // The fractions are of the turned picture.
+        {1, "0 0 0.5 0.5 90", 0, kGreen, kGreen, kGreen, kGreen},
+        {1, "0.5 0.5 0.5 0.5 270", 0, kGreen, kGreen, kGreen, kGreen},
+        // The picture's own orientation first, then the turn: EXIF 6 and a turn of 270 cancel.
+        {6, "0 0 1 1 270", 0, kRed, kBlue, kGreen, kYellow},
+        {6, "0 0 0.5 0.5 270", 0, kRed, kRed, kRed, kRed},
+        // ImageRotate turns further, after the region is taken.
+        {1, "0 0 1 1 90", 90, kYellow, kGreen, kBlue, kRed},
+        // A four-field value is as it has always been.
+        {1, "0 0 0.5 0.5", 0, kRed, kRed, kRed, kRed},
+    };
+    const QByteArray plain = jpegBytes(quadrants(1200, 1000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << ", region " << c.region
+                                          << ", ImageRotate " << c.rotate);
+        writeBytes(source("turned.jpg"), withExifAndComment(plain, c.orientation, "x"));
+        auto converter = makeConverter(folder(), "png");
+        set(*converter, "ImageZoom", Variant(i16(0)));
+        set(*converter, "ImageRotate", Variant(i16(c.rotate)));
+        set(*converter, "SourceRegion", Variant(QString(c.region)));
+        ASSERT_EQ(convert(*converter, source("turned.jpg")), "");
+        const vips::VImage w = loadRgb(target("turned.png"));
+        ASSERT_EQ(w.width(), 112);
+        ASSERT_EQ(w.height(), 94);
+        expectNear(patchMean(w, 6, 6, 10, 10), c.topLeft, 12);
+        expectNear(patchMean(w, 96, 6, 10, 10), c.topRight, 12);
+        expectNear(patchMean(w, 6, 78, 10, 10), c.bottomLeft, 12);
+        expectNear(patchMean(w, 96, 78, 10, 10), c.bottomRight, 12);
+    }
+}
+
+TEST_F(ConverterTest, ALeftHalfRedPictureTurnedClockwiseGivesARedTopHalf) {
+    writePicture(halves(900, 600, kRed, kBlue), source("sideways.png"), PictureFormat::Png);
+    auto converter = makeConverter(folder(), "gif");
+    set(*converter, "SourceRegion", Variant(QStringLiteral("0 0 1 1 90")));
+    ASSERT_EQ(convert(*converter, source("sideways.png")), "");
+    const vips::VImage w = loadRgb(target("sideways.gif"));
+    EXPECT_TRUE(isRed(patchMean(w, 10, 4, 92, 36)));
+    EXPECT_TRUE(isBlue(patchMean(w, 10, 54, 92, 36)));
+}
+
+TEST_F(ConverterTest, SourceRegionsTurnMustBeAQuarter) {
+    auto converter = makeConverter(folder(), "gif");
+    for (const char* value : {"0 0 1 1 45", "0 0 1 1 -90", "0 0 1 1 360", "0 0 1 1 90 0", "0 0 1 1 90.0", "0 0 1 1  90"}) {
+        SCOPED_TRACE(value);
+        const korv::Outcome outcome = converter->setProperty("SourceRegion", Variant(QString(value)));
+        ASSERT_FALSE(outcome.ok());
+        expectJapaneseReason(outcome.failure().reason);
+    }
+    for (const char* value : {"0 0 1 1 0", "0.1 0.2 0.3 0.4 90", "0 0 1 1 180", "0 0 1 1 270"})
+        EXPECT_TRUE(converter->setProperty("SourceRegion", Variant(QString(value))).ok()) << value;
+}
+
+TEST_F(ConverterTest, FindInterestingRegionAnswersInFractionsOfTheTurnedPicture) {
+    // A wide dark scene with one bright disk near its left end; turned clockwise, the disk is
+    // near the top of a tall picture.
+    const int width = 1500, height = 500;
+    const vips::VImage xyz = vips::VImage::xyz(width, height);
+    const vips::VImage disk = ((xyz[0] - 220).pow(2) + (xyz[1] - 250).pow(2)) < 60 * 60;
+    writePicture(disk.ifthenelse(std::vector<double>{kYellow[0], kYellow[1], kYellow[2]},
+                                 grainyColour(width, height, {50, 55, 60}))
+                     .cast(VIPS_FORMAT_UCHAR)
+                     .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)),
+                 source("scene.jpg"), PictureFormat::Jpeg);
+    auto converter = makeConverter(folder(), "png");
+    QList<Variant> args{Variant(source("scene.jpg")), Variant(i16(90))};
+    const auto answer = converter->invoke("FindInterestingRegion", args);
+    ASSERT_TRUE(answer.ok()) << answer.failure().reason.toStdString();
+    const QStringList parts = answer->toString().split(' ');
+    ASSERT_EQ(parts.size(), 4) << answer->toString().toStdString();
+    // The turned picture is 500 × 1500, the disk's centre at (250, 220).
+    const double left = parts[0].toDouble() * 500, top = parts[1].toDouble() * 1500;
+    const double w = parts[2].toDouble() * 500, h = parts[3].toDouble() * 1500;
+    EXPECT_NEAR(w / h, 112.0 / 94, 0.01);
+    EXPECT_NEAR(w, 500, 1) << "as wide as the turned picture";
+    EXPECT_LE(top, 220 - 60);
+    EXPECT_GE(top + h, 220 + 60);
+    EXPECT_LE(left, 250 - 60);
+
+    set(*converter, "SourceRegion", Variant(answer->toString() + " 90"));
+    ASSERT_EQ(convert(*converter, source("scene.jpg")), "");
+    const vips::VImage wallpaper = loadRgb(target("scene.png"));
+    EXPECT_GT(patchMean(wallpaper, 46, 36, 20, 20)[0], 180) << "the disk in the middle";
+
+    QList<Variant> badTurn{Variant(source("scene.jpg")), Variant(i16(45))};
+    const auto refused = converter->invoke("FindInterestingRegion", badTurn);
+    ASSERT_FALSE(refused.ok());
+    expectJapaneseReason(refused.failure().reason);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST_F(ConverterTest, PicturesWithoutReducedDecodingAreRefusedFromTheirHeader) {
         EXPECT_TRUE(reason.contains("大きすぎる")) << reason.toStdString();
         EXPECT_TRUE(reason.contains(c.size)) << reason.toStdString();
         EXPECT_TRUE(reason.contains("1 億画素")) << "the reason names the limit: " << reason.toStdString();
+        expectAdvice(reason);
         EXPECT_TRUE(reason.contains(c.name));
         expectTargetHolds({});
     }

@@ -134,6 +134,7 @@ TEST_F(ConverterTest, DamagedOrRefusedNewFormatsGiveTheConversionsReasons) {
             const QString reason = convert(*converter, source(c.name));
             EXPECT_TRUE(reason.contains("読み取れません")) << reason.toStdString();
             EXPECT_TRUE(reason.contains(c.name)) << reason.toStdString();
+            expectAdvice(reason);
             expectTargetHolds({});
         }
 
