@@ -207,11 +207,11 @@ void SessionTest::accountEdits() {
     QFETCH(bool, accountWritten);
     Fixture f;
     f.session.startUp();
-    QVERIFY(f.session.applyAccountEdit({"me@example.jp", "smtp.example.jp", {}, {}, ConnectionSecurity::Auto}).ok());
+    QVERIFY(f.session.applyAccountEdit({"me@example.jp", "smtp.example.jp", {}, {}, ConnectionSecurity::Auto, {}}).ok());
     QFile::remove(f.file("korvimag.ini"));
 
     const Outcome applied =
-        f.session.applyAccountEdit({sender, server, login, {}, static_cast<ConnectionSecurity>(security)});
+        f.session.applyAccountEdit({sender, server, login, {}, static_cast<ConnectionSecurity>(security), {}});
     QVERIFY(applied.ok());
     QCOMPARE(f.session.mailSettings().senderAddress, sender);
     QCOMPARE(f.session.mailSettings().smtpServer, server);
@@ -228,7 +228,7 @@ void SessionTest::thePasswordIsNeverInAFile() {
     Fixture f;
     f.session.startUp();
     const QString password = QStringLiteral("s3cret-パスワード");
-    QVERIFY(f.session.applyAccountEdit({"me@example.jp", "smtp.example.jp", "taro", password, ConnectionSecurity::StartTls})
+    QVERIFY(f.session.applyAccountEdit({"me@example.jp", "smtp.example.jp", "taro", password, ConnectionSecurity::StartTls, {}})
                 .ok());
     QTRY_VERIFY(f.session.secrets().state() != SecretStore::State::Unknown);
     QCOMPARE(f.session.accountEdit().password, password);  // kept for the run at least

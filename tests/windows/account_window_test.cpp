@@ -50,7 +50,7 @@ struct OpenAccountWindow {
 OpenAccountWindow openAccountWindow(MainWindowFixture& f, const QString& sender = QStringLiteral("me@example.jp"),
                                     const QString& server = QStringLiteral("smtp.example.jp")) {
     if (f.session->mailSettings().senderAddress != sender || f.session->mailSettings().smtpServer != server) {
-        (void)f.session->applyAccountEdit({sender, server, {}, {}, ConnectionSecurity::Auto});
+        (void)f.session->applyAccountEdit({sender, server, {}, {}, ConnectionSecurity::Auto, {}});
         QFile::remove(f.file("korvimag.ini"));
     }
     return {f.openWindow<AccountWindow>("accountAction", "accountWindow")};

@@ -113,6 +113,8 @@ private slots:
     void aClickOutsideTheFrameAndTheWheelMoveAndResizeIt();
     void onlyAPictureLargerThanTheWallpaperIsFramed();
     void theMainWindowSaysAFrameIsInForce();
+    void turningThePictureTurnsTheWallpaper_data();
+    void turningThePictureTurnsTheWallpaper();
 };
 
 void FramingWindowTest::framedWithTheKeysTheWallpaperShowsThatPart() {
@@ -280,6 +282,55 @@ void FramingWindowTest::theMainWindowSaysAFrameIsInForce() {
     writeTestPicture(f.pictures.filePath("other.png"), 300, 200);
     f.window->takeDroppedFile(f.pictures.filePath("other.png"));
     QVERIFY(f.wallpaperSizeLabel()->text().endsWith(" KB"));
+}
+
+void FramingWindowTest::turningThePictureTurnsTheWallpaper_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("⟳") << "button";
+    QTest::newRow("]") << "key";
+    QTest::newRow("⟲ three times") << "left";
+}
+
+// A photo whose orientation tag is missing: its left half red, turned a quarter clockwise, gives a
+// wallpaper whose top half is red. The turn stays with the frame for this picture.
+void FramingWindowTest::turningThePictureTurnsTheWallpaper() {
+    QFETCH(QString, how);
+    FramingFixture f([](const QTemporaryDir& dir) {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor(30, 60, 200));
+        QPainter(&picture).fillRect(0, 0, 400, 600, QColor(220, 30, 30));
+        const QString path = dir.filePath("sideways.jpg");
+        picture.save(path, "JPEG", 92);
+        return path;
+    });
+    withFramingWindow(f, [&](FramingWindow& w) {
+        const QSize before = w.view()->size();
+        if (how == "button")
+            QTest::mouseClick(w.findChild<QPushButton*>("turnRightButton"), Qt::LeftButton);
+        else if (how == "key")
+            QTest::keyClick(w.view(), Qt::Key_BracketRight);
+        else
+            for (int i = 0; i < 3; ++i) QTest::mouseClick(w.findChild<QPushButton*>("turnLeftButton"), Qt::LeftButton);
+        QCOMPARE(w.turn(), 90);
+        QVERIFY(w.view()->width() < before.width() && w.view()->height() > before.height());  // upright now
+        QVERIFY(w.view()->accessibleDescription().contains(QStringLiteral("右に 90° 回転")));
+        QTest::keyClick(w.view(), Qt::Key_Return);
+    });
+    QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("; ")));
+    QCOMPARE(f.session->frame()->turn, 90);
+    const QImage wallpaper(f.file("korvimag.gif"));
+    QCOMPARE(wallpaper.size(), QSize(112, 94));
+    const auto red = [&](int y) {
+        const QColor c = wallpaper.pixelColor(56, y);
+        return c.red() > 150 && c.blue() < 110;
+    };
+    QVERIFY(red(10) && red(35));
+    QVERIFY(!red(60) && !red(85));
+    // Opened again, the window shows the picture turned as it was left.
+    withFramingWindow(f, [&](FramingWindow& w) {
+        QCOMPARE(w.turn(), 90);
+        w.reject();
+    });
 }
 
 QTEST_MAIN(FramingWindowTest)

@@ -37,7 +37,7 @@ struct TransferFixture : MainWindowFixture {
         }
         for (const QString& w : wallpapers) writeTestPicture(file(w), 112, 94);
         startShown();
-        if (!session->applyAccountEdit({"me@example.jp", server.address(), login, password, security}).ok()) return false;
+        if (!session->applyAccountEdit({"me@example.jp", server.address(), login, password, security, {}}).ok()) return false;
         addressEdit()->setText("korvelin@example.jp");
         return true;
     }
@@ -276,7 +276,7 @@ void MainWindowTransferTest::loginWithThePasswordOfTheAccount() {
     QCOMPARE(f.server.mails()[0].login, QStringLiteral("taro"));
 
     // A wrong password: the reason names the login and quotes the server.
-    QVERIFY(f.session->applyAccountEdit({"me@example.jp", f.server.address(), "taro", "wrong", ConnectionSecurity::StartTls})
+    QVERIFY(f.session->applyAccountEdit({"me@example.jp", f.server.address(), "taro", "wrong", ConnectionSecurity::StartTls, {}})
                 .ok());
     f.transfer();
     QCOMPARE(f.prompts.messages.size(), 1);
