@@ -52,8 +52,13 @@ elseif(KORVIMAG_SANITIZER STREQUAL "address")
 elseif(KORVIMAG_SANITIZER STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=thread)
+  # Qt, glib, libvips and the codecs are not built with ThreadSanitizer: their own memory accesses
+  # are never seen, but what they do through the C library (memcpy, malloc, free) would be, with
+  # none of the locks they hand memory over with (futexes, atomics). ignore_noninstrumented_modules
+  # leaves those calls out; every access of our own code, callbacks from the libraries included,
+  # is still checked.
   list(APPEND KORV_SANITIZER_ENV
-       "TSAN_OPTIONS=suppressions=${KORV_SANITIZER_SUPPRESSIONS}/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0")
+       "TSAN_OPTIONS=suppressions=${KORV_SANITIZER_SUPPRESSIONS}/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:print_suppressions=0")
 elseif(KORVIMAG_SANITIZER)
   message(FATAL_ERROR "KORVIMAG_SANITIZER is address, thread or empty, not '${KORVIMAG_SANITIZER}'")
 endif()
