@@ -18,6 +18,19 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+// ThreadSanitizer's runtime maps memory of its own before anything of the program may run, and
+// must see every mapping itself: under it this program keeps the C library's mmap.
+#if defined(__SANITIZE_THREAD__)
+#define KORV_WATCH_MAPPINGS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORV_WATCH_MAPPINGS 0
+#endif
+#endif
+#ifndef KORV_WATCH_MAPPINGS
+#define KORV_WATCH_MAPPINGS 1
+#endif
+
 // Every mapping of a file made in this test program, by any library, passes through here: this
 // program's own mmap comes before the C library's for every library it loads (the converter
 // module and the decoders it brings included; CMakeLists.txt exports the two names). A mapping
@@ -31,6 +44,11 @@ struct WatchedFile {
     std::atomic<int> mappings = 0;
 };
 WatchedFile g_watched;  // this test program's own; the program itself keeps no such state
+
+}  // namespace
+
+#if KORV_WATCH_MAPPINGS
+namespace {
 
 using MmapFunction = void*(void*, size_t, int, int, int, off_t);
 
@@ -72,6 +90,7 @@ extern "C" void* mmap64(void* address, size_t length, int protection, int flags,
     noteMapping(fd);
     return forward(g_mmap64, "mmap64", address, length, protection, flags, fd, offset);
 }
+#endif
 
 using namespace korv::converter::test;
 
@@ -187,6 +206,7 @@ TEST_P(ChangingSourceTest, APictureChangedWhileItIsConvertedGivesAReasonOrAWhole
 // made by any library is looked at, and the picture's file is never among them; nor is it in the
 // memory map once the conversion is over (a mapping kept for later would fault just the same).
 TEST_F(ConverterTest, NoDecoderMapsTheUsersFile) {
+    if (!KORV_WATCH_MAPPINGS) GTEST_SKIP() << "mappings cannot be watched under ThreadSanitizer";
     // The watch sees a library's mapping: glib maps a file the way a decoder would.
     const QString control = source("control.bin");
     writeBytes(control, QByteArray(64 * 1024, 'x'));
@@ -223,6 +243,6 @@ TEST_F(ConverterTest, NoDecoderMapsTheUsersFile) {
 
 INSTANTIATE_TEST_SUITE_P(JpegAndBitmap, ChangingSourceTest,
                          ::testing::Values(PictureFormat::Jpeg, PictureFormat::Bitmap),
-                         [](const auto& info) { return extensionOf(info.param).mid(1).toStdString(); });
+                         [](const auto& test) { return extensionOf(test.param).mid(1).toStdString(); });
 
 }  // namespace
