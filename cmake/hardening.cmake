@@ -10,7 +10,8 @@
 # -Wconversion (sizes and numbers narrowed without a word: a qsizetype put in an int, a double in
 # an int16). Qt, libvips, GoogleTest and the other libraries come in through imported targets,
 # whose headers are system headers: their warnings are not ours to fix and are never shown.
-# To see every warning without stopping at the first file: cmake --compile-no-warning-as-error.
+# To see every warning without stopping at the first file, configure with
+# `cmake --compile-no-warning-as-error` (scripts/warnings counts them).
 option(KORVIMAG_WERROR "Our own code's warnings (-Wall -Wextra -Wpedantic -Wshadow -Wconversion) are errors" OFF)
 add_compile_options(-Wall -Wextra)
 if(KORVIMAG_WERROR)
