@@ -225,7 +225,11 @@ TEST_F(ConverterTest, NoDecoderMapsTheUsersFile) {
     for (PictureFormat format : formats) {
         const QString picture = source("mapped" + extensionOf(format));
         SCOPED_TRACE(picture.toStdString());
-        writePicture(grainyColour(1600, 1200, kOrange), picture, format);
+        // Large files, since a decoder may map only those (ImageMagick maps a file over 80 KB).
+        // A HEIC reaches libheif through the converter's own source, read call by read call,
+        // whatever its size, and encoding a large one takes seconds: a small one shows the same.
+        const bool heic = format == PictureFormat::Heic;
+        writePicture(grainyColour(heic ? 400 : 1600, heic ? 300 : 1200, kOrange), picture, format);
         auto converter = makeConverter(folder(), "gif");
         QString reason;
         int mappings = 0;
