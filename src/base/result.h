@@ -26,8 +26,10 @@ struct Failure {
 template <typename T, typename E = Failure>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(E failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+    // Named apart from value() and failure(): a Result of a function pointer would otherwise have
+    // its parameter shadow the member function (-Wshadow).
+    Result(T success) : state_(std::in_place_index<0>, std::move(success)) {}
+    Result(E why) : state_(std::in_place_index<1>, std::move(why)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -51,7 +53,7 @@ template <typename E>
 class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(E failure) : failure_(std::move(failure)) {}
+    Result(E why) : failure_(std::move(why)) {}
 
     bool ok() const { return !failure_.has_value(); }
     explicit operator bool() const { return ok(); }

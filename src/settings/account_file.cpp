@@ -18,7 +18,9 @@ bool parseTrustedKey(const QByteArray& text, TrustedKey& key) {
     const QList<QByteArray> parts = text.split(' ');
     if (parts.size() != 2 || !parts[1].startsWith("sha256//")) return false;
     const qsizetype colon = parts[0].lastIndexOf(':');
-    if (colon <= 0) return false;
+    // A server's name never holds a blank or a control character; one that does would be written
+    // back as another name (the writer leaves them out), so the key is not taken at all.
+    if (colon <= 0 || hasControlCharacter(QString::fromUtf8(parts[0]))) return false;
     bool ok = false;
     const int port = parts[0].mid(colon + 1).toInt(&ok);
     const auto decoded = QByteArray::fromBase64Encoding(parts[1].mid(8), QByteArray::AbortOnBase64DecodingErrors);
@@ -48,7 +50,8 @@ AccountFileValues parseAccountFile(const QByteArray& data) {
         const QByteArray key = line.left(eq);
         const QByteArray value = line.mid(eq + 1);
         if (key == "Login") {
-            values.login = QString::fromUtf8(value);
+            // As the writer writes it: a control character in a hand-edited file is left out.
+            values.login = withoutControlCharacters(QString::fromUtf8(value));
         } else if (key == "Security") {
             for (int i = 0; i < 4; ++i)
                 if (value == kSecurityNames[i]) values.security = static_cast<ConnectionSecurity>(i);

@@ -42,6 +42,8 @@ struct AccountFileValues {
 
 QByteArray formatAccountFile(const AccountFileValues& values);
 // Lines it does not know, and values it cannot read, are passed over: the rest still counts.
+// What it reads is written back by formatAccountFile as it was read: a login comes without control
+// characters, and a trusted key whose server name holds one is passed over.
 AccountFileValues parseAccountFile(const QByteArray& data);
 
 }  // namespace korv

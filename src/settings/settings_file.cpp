@@ -100,6 +100,9 @@ double lenientNumber(QStringView text) {
         anyDigit = true;
     }
     if (i < s.size() && s.at(i) == QLatin1Char('.')) {
+        // ".5" is read as "0.5": the zero goes in before the point rather than being inserted
+        // afterwards (which also trips gcc 12's -Wrestrict on std::string::insert).
+        if (!anyDigit) number += '0';
         number += '.';
         ++i;
         while (isDigit(i)) {
@@ -118,8 +121,6 @@ double lenientNumber(QStringView text) {
             number += exponent;
         }
     }
-    if (number.front() == '.' || (number.front() == '-' && number.size() > 1 && number[1] == '.'))
-        number.insert(number.front() == '-' ? 1 : 0, "0");
     double value = 0;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
@@ -183,15 +184,19 @@ QByteArray formatSettingsFile(const SettingsFileValues& values) {
 SettingsFileValues parseSettingsFile(const QByteArray& data, const SettingsFileValues& start) {
     const QList<QByteArray> lines = splitLines(data);
     auto value = [&](int index) { return lineValue(decodeCp932(lines.at(index))); };
+    // A text value as the writer would write it: no control characters (a byte that is no CP932
+    // character is decoded as one, U+001A), then no outer blanks. What is read is then written
+    // back unchanged, and nothing read can carry a control character into an address.
+    auto text = [&](int index) { return trimAsciiSpaces(withoutControlCharacters(value(index))); };
 
     // A file version other than 0 is not ours to read: everything keeps its start value.
     if (lines.isEmpty() || lenientNumber(value(0)) != 0) return start;
 
     // A short file keeps what it could read; the rest keep their start values.
     SettingsFileValues result = start;
-    if (lines.size() > 1) result.mail.deviceAddress = trimAsciiSpaces(value(1));
-    if (lines.size() > 2) result.mail.senderAddress = trimAsciiSpaces(value(2));
-    if (lines.size() > 3) result.mail.smtpServer = trimAsciiSpaces(value(3));
+    if (lines.size() > 1) result.mail.deviceAddress = text(1);
+    if (lines.size() > 2) result.mail.senderAddress = text(2);
+    if (lines.size() > 3) result.mail.smtpServer = text(3);
     if (lines.size() > 4) {
         // Only the three states the choice can take; anything else leaves it as it was.
         const auto state = roundToInt16(lenientNumber(trimAsciiSpaces(value(4))));

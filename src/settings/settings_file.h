@@ -47,7 +47,8 @@ QByteArray formatSettingsFile(const SettingsFileValues& values);
 
 // Reads the lines the way the program always has, starting from `start` (the values in force
 // before reading). Lines are taken by position; a short file keeps what it could read; a file
-// version other than 0 changes nothing.
+// version other than 0 changes nothing. A text value comes without control characters and outer
+// blanks, so that writing what was read gives a file that reads back the same.
 SettingsFileValues parseSettingsFile(const QByteArray& data, const SettingsFileValues& start);
 
 // The leading number of a text, read leniently: blanks, tabs and line feeds are skipped wherever

@@ -33,9 +33,26 @@ TEST(AccountFile, WhatCannotBeReadIsPassedOver) {
     const AccountFileValues read = parseAccountFile(
         "KorvimagAccount=1\r\nLogin=hanako\r\nSecurity=sometimes\r\nTrustedKey=nohost sha256//AAAA\r\n"
         "TrustedKey=host:99999 sha256//AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=\r\n"
+        "TrustedKey=ho\x01st:25 sha256//AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=\r\n"
+        "TrustedKey=\x7f:25 sha256//AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=\r\n"
         "TrustedKey=host:25 md5//AQEB\r\nUnknown=1\r\n");
     EXPECT_EQ(read.login, QStringLiteral("hanako"));
     EXPECT_EQ(read.security, ConnectionSecurity::Auto);
     EXPECT_TRUE(read.trustedKeys.isEmpty());
     EXPECT_EQ(parseAccountFile(QByteArray()), AccountFileValues{});
+}
+
+// A hand-edited file read and written once is what every later read and write gives: the writer
+// leaves control characters out, so the reader must not take any in.
+TEST(AccountFile, WhatWasReadIsWrittenBackAsItWasRead) {
+    const QByteArray files[] = {
+        "KorvimagAccount=1\nLogin=ta\x01ro\rx\nTrustedKey=::1:2525 sha256///v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v4=\n",
+        "Login=\xe2\x80\xa8\nTrustedKey=mail\x1b.example:25 sha256//AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=\n",
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const AccountFileValues read = parseAccountFile(file);
+        EXPECT_FALSE(read.login.contains(QChar(1)) || read.login.contains(QChar(0x2028)));
+        EXPECT_EQ(parseAccountFile(formatAccountFile(read)), read);
+    }
 }

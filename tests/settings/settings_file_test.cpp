@@ -104,6 +104,11 @@ TEST(SettingsFile, ReadsByPositionLikeTheProgramAlwaysHas) {
         {"a short file keeps what it read", "IniDataVersion =0\r\nMailAddress    =m@x\r\nFromAddress    =f@x",
          values("m@x", "f@x", "", 0, true)},
         {"lines after the sixth are never read", "IniDataVersion =0\r\n" + rest + "Extra=1\r\n", full},
+        {"control characters are left out of a text value before its blanks are trimmed; a byte that is no "
+         "CP932 character (0xFF) is one of them",
+         "IniDataVersion =0\r\nMailAddress    =m@x \xff\xff\r\nFromAddress    =\x01 f@\tx\r\nSMTPAddress    =s\x1b\r\n"
+         "Form1Check1    =1\r\nForm1Option(0) =False\r\n",
+         full},
         {"CR alone ends a line, a LF right after CR belongs to none",
          "IniDataVersion =0\rMailAddress    =m@x\r\nFromAddress    =f@x\rSMTPAddress    =s\rForm1Check1    "
          "=1\rForm1Option(0) =False",
@@ -117,6 +122,24 @@ TEST(SettingsFile, ReadsByPositionLikeTheProgramAlwaysHas) {
         EXPECT_EQ(read.mail.smtpServer, c.expected.mail.smtpServer);
         EXPECT_EQ(read.choices.settingsDialog, c.expected.choices.settingsDialog);
         EXPECT_EQ(read.choices.wallpaperKind, c.expected.choices.wallpaperKind);
+    }
+}
+
+// Whatever a file held, what is read and written once is what every later read and write gives:
+// a settings file changes only when the user changes something.
+TEST(SettingsFile, WhatWasReadIsWrittenBackAsItWasRead) {
+    const QByteArray files[] = {
+        // A byte CP932 cannot read, after a blank: read, it used to keep a control character
+        // whose removal on writing left the blank at the end of the written value.
+        "IniDataVersion =0\r\nMailAddress    =m@x\r\nFromAddress    =f@x\r\nSMTPAddress \xff\xff\xff\r\n"
+        "Form1Check1    =1\r\nForm1Option(0) =False\r\n",
+        "IniDataVersion =0\r\nMailAddress    =\x01 \x8e\x52\x93\x63 \x02\r\nFromAddress    =\x80\xa0\xfd\r\n",
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const SettingsFileValues read = parseSettingsFile(file, kStart);
+        const QByteArray written = formatSettingsFile(read);
+        EXPECT_EQ(parseSettingsFile(written, kStart), read);
     }
 }
 

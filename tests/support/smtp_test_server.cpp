@@ -92,29 +92,21 @@ bool SmtpTestServer::start() {
     if (options_.stallAfterQuit) args << QStringLiteral("--stall-after-quit");
     if (options_.refusalLines > 0) args << QStringLiteral("--refusal-lines") << QString::number(options_.refusalLines);
 
-    process_ = std::make_unique<QProcess>();
-    process_->start(debianPython(), args);
-    if (!process_->waitForStarted(10'000)) {
+    process_ = std::make_unique<ChildProcess>();
+    if (!process_->start(debianPython(), args)) {
         error_ = QStringLiteral("cannot run %1: %2").arg(debianPython(), process_->errorString());
         process_.reset();
         return false;
     }
     const QDeadlineTimer deadline(30'000);
-    QByteArray out;
-    while (!deadline.hasExpired()) {
-        if (process_->canReadLine() || process_->waitForReadyRead(int(deadline.remainingTime()))) {
-            out += process_->readLine();
-            if (out.startsWith("PORT ") && out.endsWith('\n')) {
-                port_ = quint16(out.mid(5).trimmed().toUInt());
-                return port_ != 0;
-            }
-            continue;
-        }
-        if (process_->state() != QProcess::Running) break;
+    const QByteArray line = process_->readLine(deadline);
+    if (line.startsWith("PORT ")) {
+        port_ = quint16(line.mid(5).trimmed().toUInt());
+        if (port_ != 0) return true;
     }
-    process_->waitForFinished(1000);
+    process_->waitForFinished(QDeadlineTimer(1000));
     error_ = QStringLiteral("SMTP test server did not start: ") +
-             QString::fromUtf8(out + process_->readAllStandardError()).trimmed();
+             QString::fromUtf8(process_->output() + process_->errors()).trimmed();
     stop();
     return false;
 }
@@ -122,11 +114,8 @@ bool SmtpTestServer::start() {
 void SmtpTestServer::stop() {
     if (!process_) return;
     // The server ends when its input closes; a stuck one is killed.
-    process_->closeWriteChannel();
-    if (!process_->waitForFinished(10'000)) {
-        process_->kill();
-        process_->waitForFinished(5'000);
-    }
+    process_->closeInput();
+    if (!process_->waitForFinished(QDeadlineTimer(10'000))) process_->kill();
     process_.reset();
 }
 
@@ -135,14 +124,14 @@ QString SmtpTestServer::address() const {
 }
 
 QList<ReceivedMail> SmtpTestServer::mails() {
-    QProcess reader;
-    reader.start(debianPython(), {supportFile(QStringLiteral("read_mail.py")), store_.path()});
-    if (!reader.waitForFinished(60'000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
-        error_ = QStringLiteral("read_mail.py failed: ") + QString::fromUtf8(reader.readAllStandardError());
+    QByteArray output, errors;
+    if (!ChildProcess::run(debianPython(), {supportFile(QStringLiteral("read_mail.py")), store_.path()},
+                           QDeadlineTimer(60'000), &output, &errors)) {
+        error_ = QStringLiteral("read_mail.py failed: ") + QString::fromUtf8(errors);
         return {};
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(reader.readAllStandardOutput(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(output, &parseError);
     if (!doc.isArray()) {
         error_ = QStringLiteral("read_mail.py gave no JSON array: ") + parseError.errorString();
         return {};

@@ -12,10 +12,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include "support/child_process.h"
 
 #include <memory>
 
@@ -99,7 +100,7 @@ public:
 private:
     Options options_;
     QTemporaryDir store_;
-    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<ChildProcess> process_;
     quint16 port_ = 0;
     QString error_;
 };

@@ -1,9 +1,10 @@
 #include "support/test_certificates.h"
 
+#include "support/child_process.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace korv::test {
 
@@ -14,12 +15,9 @@ const QString kLoopbackNames = QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:l
 }  // namespace
 
 bool TestCertificates::openssl(const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(30'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        error_ =
-            QStringLiteral("openssl %1: %2 %3").arg(args.join(u' '), p.errorString(), QString::fromUtf8(p.readAll()));
+    QByteArray output, errors;
+    if (!ChildProcess::run(QStringLiteral("openssl"), args, QDeadlineTimer(30'000), &output, &errors)) {
+        error_ = QStringLiteral("openssl %1: %2").arg(args.join(u' '), QString::fromUtf8(output + errors));
         return false;
     }
     return true;
