@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
     korv::MainWindow window(session, prompts);
     window.show();
     session.setWallpaperKind(korv::WallpaperKind::Jpeg);
-    (void)session.applyAccountEdit({QStringLiteral("me@example.jp"), server, {}, {}, korv::ConnectionSecurity::Auto});
+    (void)session.applyAccountEdit({QStringLiteral("me@example.jp"), server, {}, {}, korv::ConnectionSecurity::Auto, {}});
 
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {

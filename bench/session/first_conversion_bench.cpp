@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -46,10 +47,18 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const auto converted = session.convert();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        if (!converted) {
-            std::fprintf(stderr, "%s\n", qPrintable(converted.failure().reason));
+        // As the main window does it: started here, converted on the converter's thread.
+        auto started = session.startConversion();
+        if (!started) {
+            std::fprintf(stderr, "%s\n", qPrintable(started.failure().reason));
+            return 1;
+        }
+        QEventLoop loop;
+        QObject::connect(started->get(), &korv::ConverterTask::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (!(*started)->result()) {
+            std::fprintf(stderr, "%s\n", qPrintable((*started)->result().failure().reason));
             return 1;
         }
     }
