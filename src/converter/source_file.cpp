@@ -7,17 +7,20 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace korv::converter {
 namespace {
 
-// What a libvips source reads through: our descriptor and a position of its own.
+// What a libvips source reads through: our descriptor and a position of its own. libvips hands
+// the source from thread to thread (the header is read on one, the pixels on a worker), one at a
+// time; the position is atomic so that the hand-over is one a race detector can see.
 struct Cursor {
     int fd;
     const Cancellation* cancellation;
-    gint64 position = 0;
+    std::atomic<gint64> position{0};
 };
 
 gint64 readCursor(VipsSourceCustom*, void* buffer, gint64 length, Cursor* cursor) {
@@ -25,7 +28,7 @@ gint64 readCursor(VipsSourceCustom*, void* buffer, gint64 length, Cursor* cursor
     if (cursor->cancellation && cursor->cancellation->requested()) return -1;
     ssize_t n;
     do {
-        n = ::pread(cursor->fd, buffer, size_t(length), cursor->position);
+        n = ::pread(cursor->fd, buffer, size_t(length), cursor->position.load());
     } while (n < 0 && errno == EINTR);
     if (n > 0) cursor->position += n;
     return n;
@@ -34,7 +37,7 @@ gint64 readCursor(VipsSourceCustom*, void* buffer, gint64 length, Cursor* cursor
 gint64 seekCursor(VipsSourceCustom*, gint64 offset, int whence, Cursor* cursor) {
     gint64 base = 0;
     if (whence == SEEK_CUR) {
-        base = cursor->position;
+        base = cursor->position.load();
     } else if (whence == SEEK_END) {
         struct stat st {};
         if (::fstat(cursor->fd, &st) != 0) return -1;
@@ -44,7 +47,7 @@ gint64 seekCursor(VipsSourceCustom*, gint64 offset, int whence, Cursor* cursor) 
     }
     if (base + offset < 0) return -1;
     cursor->position = base + offset;
-    return cursor->position;
+    return base + offset;
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
