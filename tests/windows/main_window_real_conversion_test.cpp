@@ -39,6 +39,7 @@ private slots:
     void badFilesGiveAClearMessage_data();
     void badFilesGiveAClearMessage();
     void aFullDiskKeepsTheEarlierWallpaper();
+    void theWindowTakesNoInputWhileTheModuleConverts();
     void modulesThatCannotBeLoadedAreNamed();
     void theProgramStartedWithAPictureMakesItsWallpaper_data();
     void theProgramStartedWithAPictureMakesItsWallpaper();
@@ -149,6 +150,31 @@ void MainWindowRealConversionTest::badFilesGiveAClearMessage() {
     QCOMPARE(f.previewLabel()->pixmap().cacheKey(), previewBefore);
     QCOMPARE(readBytes(f.file("korvimag.gif")), wallpaperBefore);
     QCOMPARE(filesIn(f.folder.path()), (QStringList{"korvimag.gif", "korvimag.log"}));
+}
+
+// Through the real module, on its own thread: from the click on, what the user does to the window
+// is dropped until the wallpaper is there, and the window paints meanwhile.
+void MainWindowRealConversionTest::theWindowTakesNoInputWhileTheModuleConverts() {
+    RealFixture f;
+    f.startReady();
+    QTemporaryDir elsewhere;
+    const QString picture = elsewhere.filePath("large.png");  // PNG: every pixel decoded, no shrink
+    writeTestPicture(picture, 4000, 3000);
+    f.window->takeDroppedFile(picture);
+    QSignalSpy ended(f.window.get(), &MainWindow::conversionFinished);
+    QTest::mouseClick(f.convertButton(), Qt::LeftButton);
+    // The result comes back through the event loop, so the conversion is certainly still on.
+    QVERIFY(f.window->isConverting());
+    QVERIFY(!f.mainWindowTakesInput());
+    QTest::keyClick(f.settingsDialogCheck(), Qt::Key_Space);
+    QTest::mouseClick(f.convertButton(), Qt::LeftButton);
+    QVERIFY(!f.window->grab().isNull());
+    QVERIFY(!ended.isEmpty() || ended.wait(60'000));
+    QCOMPARE(ended.size(), 1);  // one click, one conversion
+    QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("; ")));
+    QCOMPARE(QImage(f.file("korvimag.gif")).size(), QSize(112, 94));
+    QCOMPARE(f.settingsDialogCheck()->checkState(), Qt::Unchecked);
+    QVERIFY(f.mainWindowTakesInput());
 }
 
 void MainWindowRealConversionTest::aFullDiskKeepsTheEarlierWallpaper() {
