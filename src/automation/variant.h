@@ -71,4 +71,9 @@ private:
     std::variant<std::monostate, std::int16_t, bool, QString, StringArrayValue, ByteArrayValue> value_;
 };
 
+// A 16-bit integer from a value the caller knows to fit (a size, a setting's number).
+inline Variant int16(int value) {
+    return Variant(static_cast<std::int16_t>(value));
+}
+
 }  // namespace korv::automation

@@ -20,11 +20,8 @@
 namespace korv {
 namespace {
 
+using automation::int16;
 using automation::Variant;
-
-Variant int16(int value) {
-    return Variant(static_cast<std::int16_t>(value));
-}
 
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);

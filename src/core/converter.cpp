@@ -5,11 +5,8 @@
 namespace korv {
 namespace {
 
+using automation::int16;
 using automation::Variant;
-
-Variant int16(int value) {
-    return Variant(static_cast<std::int16_t>(value));
-}
 
 // "left top width height [turn]", fractions of the upright picture, as the component reads them.
 // The turn is written only when there is one, so an unturned frame reads as it always has.
