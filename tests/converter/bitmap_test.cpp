@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <memory>
 
 using namespace korv::converter::test;
 using korv::automation::Variant;
@@ -132,10 +133,11 @@ TEST_P(BitmapKinds, GiveWhatImageMagickGives) {
     // a PNG.
     bool refused = false;
     try {
-        VipsBlob* blob = vips_blob_copy(file.constData(), size_t(file.size()));
+        const std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(
+            vips_blob_copy(file.constData(), size_t(file.size())), [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
         const VImage before = VImage::magickload_buffer(
-            blob, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        vips_area_unref(VIPS_AREA(blob));
+            blob.get(),
+            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
         before.pngsave(QFile::encodeName(source("reference.png")).constData());
     } catch (const vips::VError&) {
         vips_error_clear();
