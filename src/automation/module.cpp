@@ -1,5 +1,7 @@
 #include "automation/module.h"
 
+#include "automation/reasons.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -11,19 +13,6 @@
 
 namespace korv::automation {
 namespace {
-
-// The loader's words in Japanese, for the cases a person can do something about.
-QString loaderReason(const QString& words) {
-    if (words.contains(QLatin1String("No such file")))
-        return QStringLiteral("ファイルが見つかりません。プログラムを入れ直してください");
-    if (words.contains(QLatin1String("invalid ELF header")) || words.contains(QLatin1String("file too short")) ||
-        words.contains(QLatin1String("wrong ELF class")))
-        return QStringLiteral("このプログラムのモジュールではないか、壊れています");
-    if (words.contains(QLatin1String("undefined symbol")) || words.contains(QLatin1String("version `")))
-        return QStringLiteral("モジュールが必要とするライブラリが合いません");
-    if (words.contains(QLatin1String("Permission denied"))) return QStringLiteral("読み込む権限がありません");
-    return QStringLiteral("読み込めません");
-}
 
 // The folders the system's loader searches for the program's own libraries, in its order: the
 // program's run path ($ORIGIN expanded), LD_LIBRARY_PATH, the system's folders. Only absolute
@@ -64,16 +53,11 @@ QString locate(const QString& fileName, QStringList& searched) {
 Result<std::shared_ptr<Module>> Module::load(const QString& fileName) {
     QStringList searched;
     const QString path = locate(fileName, searched);
-    if (path.isEmpty())
-        return fail(QStringLiteral("モジュール「%1」を読み込めませんでした: %2").arg(fileName, loaderReason("No such file")),
-                    QStringLiteral("探した場所: %1").arg(searched.join(QStringLiteral(", "))));
+    if (path.isEmpty()) return moduleNotFound(fileName, searched);
     void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* error = ::dlerror();
-        const QString words = QString::fromLocal8Bit(error ? error : "");
-        return fail(QStringLiteral("モジュール「%1」を読み込めませんでした: %2 (%3)")
-                        .arg(fileName, loaderReason(words), words),
-                    words);
+        return moduleNotLoaded(fileName, path, QString::fromLocal8Bit(error ? error : ""));
     }
     return std::shared_ptr<Module>(new Module(fileName, handle));
 }
@@ -85,10 +69,8 @@ Result<void*> Module::resolve(const char* symbol) const {
     void* address = ::dlsym(handle_, symbol);
     if (!address) {
         const char* error = ::dlerror();
-        const QString words = QString::fromLocal8Bit(error ? error : "");
-        return fail(QStringLiteral("モジュール「%1」に関数「%2」がありません。プログラムを入れ直してください (%3)")
-                        .arg(fileName_, QString::fromLatin1(symbol), words),
-                    words);
+        return moduleFunctionMissing(fileName_, QString::fromLatin1(symbol),
+                                     QString::fromLocal8Bit(error ? error : ""));
     }
     return address;
 }

@@ -23,7 +23,8 @@ public:
 
     const QString& fileName() const { return fileName_; }
 
-    // The address of the exported function `symbol`, or a failure naming it and the module.
+    // The address of the exported function `symbol`, or a failure naming the module (and, in its
+    // details, the function).
     template <typename Function>
     Result<Function*> function(const char* symbol) const {
         auto address = resolve(symbol);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/reasons.h"  // the failures every object reports alike
 #include "automation/variant.h"
 #include "base/result.h"
 
@@ -11,6 +12,7 @@ namespace korv::automation {
 // A late-bound object: properties are set and methods called by name at run time, as an
 // automation client does. An unknown name, a value of the wrong kind or a call that cannot be
 // carried out is answered with a failure whose reason is a Japanese sentence; nothing is thrown.
+// The object completes the sentences of reasons.h with what the user can do about it.
 class Object {
 public:
     virtual ~Object() = default;
@@ -26,10 +28,5 @@ public:
         return invoke(method, none);
     }
 };
-
-// The failures every object reports alike.
-Failure unknownProperty(const QString& name);
-Failure unknownMethod(const QString& name);
-Failure wrongArgumentCount(const QString& method, qsizetype expected, qsizetype given);
 
 }  // namespace korv::automation

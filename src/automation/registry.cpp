@@ -1,19 +1,8 @@
 #include "automation/registry.h"
 
+#include "automation/reasons.h"
+
 namespace korv::automation {
-
-Failure unknownProperty(const QString& name) {
-    return fail(QStringLiteral("「%1」という設定項目はありません。").arg(name));
-}
-
-Failure unknownMethod(const QString& name) {
-    return fail(QStringLiteral("「%1」という操作はありません。").arg(name));
-}
-
-Failure wrongArgumentCount(const QString& method, qsizetype expected, qsizetype given) {
-    return fail(QStringLiteral("「%1」には引数が %2 個必要ですが、%3 個渡されました。")
-                    .arg(method, QString::number(expected), QString::number(given)));
-}
 
 Registry::Factory Registry::registerFactory(const QString& progId, Factory factory) {
     std::lock_guard lock(mutex_);
@@ -48,13 +37,12 @@ Outcome Registry::load(Entry& entry) {
 Result<std::unique_ptr<Object>> Registry::createObject(const QString& progId) {
     std::unique_lock lock(mutex_);
     const auto it = entries_.find(progId);
-    if (it == entries_.end() || (!it->factory && it->moduleFile.isEmpty()))
-        return fail(QStringLiteral("部品「%1」が登録されていません。").arg(progId));
+    if (it == entries_.end() || (!it->factory && it->moduleFile.isEmpty())) return classNotRegistered(progId);
     if (it->factory) {
         Factory factory = it->factory;
         lock.unlock();
         std::unique_ptr<Object> object = factory();
-        if (!object) return fail(QStringLiteral("部品「%1」を作れませんでした。").arg(progId));
+        if (!object) return classNotMade(progId);
         return object;
     }
     if (const Outcome loaded = load(*it); !loaded) return loaded.failure();
@@ -62,7 +50,7 @@ Result<std::unique_ptr<Object>> Registry::createObject(const QString& progId) {
     const QString moduleFile = it->moduleFile;
     lock.unlock();
     std::unique_ptr<Object> object(create(progId));
-    if (!object) return fail(QStringLiteral("モジュール「%1」には部品「%2」がありません。").arg(moduleFile, progId));
+    if (!object) return classNotInModule(moduleFile, progId);
     return object;
 }
 

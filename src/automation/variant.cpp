@@ -1,29 +1,30 @@
 #include "automation/variant.h"
 
+#include "automation/reasons.h"
+
 namespace korv::automation {
 
 QString Variant::kindName(Kind kind) {
     switch (kind) {
         case Kind::Empty:
-            return QStringLiteral("値なし (Empty)");
+            return QStringLiteral("値なし");
         case Kind::Int16:
-            return QStringLiteral("整数 (Integer)");
+            return QStringLiteral("整数");
         case Kind::Boolean:
-            return QStringLiteral("真偽値 (Boolean)");
+            return QStringLiteral("真偽値");
         case Kind::String:
-            return QStringLiteral("文字列 (String)");
+            return QStringLiteral("文字列");
         case Kind::StringArray:
-            return QStringLiteral("文字列の配列 (String())");
+            return QStringLiteral("文字列の配列");
         case Kind::ByteArray:
-            return QStringLiteral("バイト列 (Byte())");
+            return QStringLiteral("バイト列");
     }
     return QString();
 }
 
 Outcome Variant::expect(Kind wanted, const QString& name) const {
     if (kind() == wanted) return {};
-    return fail(QStringLiteral("「%1」に渡す値の型が違います。%2 が必要ですが、%3 が渡されました。")
-                    .arg(name, kindName(wanted), kindName(kind())));
+    return wrongKind(name, wanted, kind());
 }
 
 std::int16_t Variant::toInt16() const {

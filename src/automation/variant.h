@@ -40,7 +40,8 @@ public:
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
     bool is(Kind k) const { return kind() == k; }
-    // How a kind is named in the reasons people read, e.g. "整数 (Integer)".
+    // How a kind is named in the reasons people read, e.g. "整数": in Japanese alone, since the
+    // names the kinds have in code mean nothing to the person who reads the reason.
     static QString kindName(Kind kind);
 
     // Each accessor gives the held value when the variant holds that kind, else an empty one

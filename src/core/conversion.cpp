@@ -7,9 +7,9 @@
 #include "core/converter_job.h"
 #include "core/converter_task.h"
 #include "core/pictures.h"
+#include "core/reasons.h"
 #include "core/session.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,10 +39,6 @@ bool sameEntry(const QString& a, const QString& b) {
     struct stat sa {}, sb{};
     if (::lstat(native(a).constData(), &sa) != 0 || ::lstat(native(b).constData(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-Failure notConverted(const Failure& why) {
-    return Failure{QStringLiteral("画像を変換できませんでした。\n%1").arg(why.reason), why.details, why.systemError};
 }
 
 }  // namespace
@@ -93,16 +89,13 @@ struct Session::ConversionPlan {
 };
 
 Outcome Session::checkConvertible() const {
-    if (!isPictureChosen()) return fail(QStringLiteral("画像ファイルを選んでください"));
-    if (!mail_.deviceAddress.contains(u'@')) return fail(QStringLiteral("メールアドレスが不正です"));
+    if (!isPictureChosen()) return reasons::choosePicture();
+    if (!mail_.deviceAddress.contains(u'@')) return reasons::invalidAddress();
     return {};
 }
 
 Result<Session::ConversionPlan> Session::planConversion() const {
-    if (hasUnrepresentableName(picture_->path))
-        return fail(QStringLiteral("画像ファイル「%1」の名前に、このプログラムでは扱えない文字が含まれているため、"
-                                   "ファイルを開けません。ファイルの名前を変えてから、もう一度選んでください。")
-                        .arg(QDir::toNativeSeparators(picture_->path)));
+    if (hasUnrepresentableName(picture_->path)) return reasons::unrepresentableName(picture_->path);
     ConversionPlan plan;
     plan.picturePath = picture_->path;
     plan.frame = frame_;
@@ -122,10 +115,7 @@ Result<Session::ConversionPlan> Session::planConversion() const {
     const QString expected = folder_.file(stem + extension);
     if (entryExists(expected) && !sameEntry(expected, plan.wallpaper)) {
         auto made = StagingFolder::create(folder_.path());
-        if (!made)
-            return fail(QStringLiteral("作業用のフォルダーを作れませんでした: %1。%2")
-                            .arg(made.failure().reason, writeErrorAdvice(made.failure().systemError)),
-                        made.failure().details);
+        if (!made) return reasons::stagingFolderNotMade(folder_.path(), made.failure());
         plan.staging = std::make_shared<StagingFolder>(std::move(*made));
         plan.targetFolder = plan.staging->path();
     }
@@ -145,22 +135,17 @@ Result<ConversionResult> Session::runConversion(const ConversionPlan& plan, Conv
     QString path = plan.picturePath;
     if (const Outcome converted = converter.convertFile(path); !converted) return converted.failure();
 
-    if (!entryExists(plan.output))
-        return fail(QStringLiteral("変換結果のファイル「%1」ができていません。もう一度変換してください。")
-                        .arg(QDir::toNativeSeparators(plan.output)));
+    if (!entryExists(plan.output)) return reasons::outputMissing(plan.output);
     // The output becomes the wallpaper in one step: a rename within the working folder replaces
     // the old wallpaper's entry (a link included, never what it points to).
     if (!sameEntry(plan.output, plan.wallpaper) &&
         std::rename(native(plan.output).constData(), native(plan.wallpaper).constData()) != 0) {
         const int error = errno;
-        return Failure{QStringLiteral("壁紙ファイル「%1」を保存できませんでした。\n理由: %2。\n%3")
-                           .arg(QDir::toNativeSeparators(plan.wallpaper), writeErrorText(error), writeErrorAdvice(error)),
-                       systemErrorDetails(error), error};
+        return reasons::notSaved(reasons::KeptFile::Wallpaper, plan.wallpaper,
+                                 Failure{writeErrorText(error), systemErrorDetails(error), error});
     }
     auto image = loadPicture(plan.wallpaper);
-    if (!image)
-        return fail(QStringLiteral("壁紙ファイル「%1」を表示できませんでした。もう一度変換してください。")
-                        .arg(QDir::toNativeSeparators(plan.wallpaper)));
+    if (!image) return reasons::wallpaperNotShown(plan.wallpaper, image.failure().details);
     return ConversionResult{Wallpaper{plan.wallpaper, plan.kind, QFileInfo(plan.wallpaper).size(), *image}, path};
 }
 
@@ -172,7 +157,7 @@ void Session::take(const ConversionResult& converted) {
 Result<std::unique_ptr<Session::ConversionTask>> Session::startConversion(const ConversionHooks& hooks) {
     if (const Outcome ready = checkConvertible(); !ready) return ready.failure();
     auto planned = planConversion();
-    if (!planned) return notConverted(planned.failure());
+    if (!planned) return reasons::notConverted(planned.failure());
     const ConversionPlan plan = std::move(*planned);
 
     // The component's settings dialog is shown here, on the window's thread, before the work
@@ -180,13 +165,13 @@ Result<std::unique_ptr<Session::ConversionTask>> Session::startConversion(const 
     std::unique_ptr<Converter> converter;
     if (choices_.settingsDialog == SettingsDialogChoice::Ticked) {
         auto created = Converter::create(registry_);
-        if (!created) return notConverted(created.failure());
+        if (!created) return reasons::notConverted(created.failure());
         converter = std::move(*created);
-        if (const Outcome set = configure(*converter, plan); !set) return notConverted(set.failure());
+        if (const Outcome set = configure(*converter, plan); !set) return reasons::notConverted(set.failure());
         if (hooks.settingsDialog) hooks.settingsDialog(true);
         const Outcome shown = converter->showSettingsDialog();
         if (hooks.settingsDialog) hooks.settingsDialog(false);
-        if (!shown) return notConverted(shown.failure());
+        if (!shown) return reasons::notConverted(shown.failure());
     }
     const bool configured = converter != nullptr;
     return ConversionTask::start(
@@ -198,7 +183,7 @@ Result<std::unique_ptr<Session::ConversionTask>> Session::startConversion(const 
                     if (const Outcome set = configure(**converter, plan); !set) return set.failure();
                 return runConversion(plan, **converter);
             }();
-            if (!result) return notConverted(result.failure());
+            if (!result) return reasons::notConverted(result.failure());
             return result;
         },
         [this](const Result<ConversionResult>& result) {
@@ -222,7 +207,7 @@ Result<ConversionResult> Session::convert(const ConversionHooks& hooks) {
         }
         return runConversion(*plan, **converter);
     }();
-    if (!result) return notConverted(result.failure());
+    if (!result) return reasons::notConverted(result.failure());
     take(*result);
     return result;
 }
@@ -236,10 +221,7 @@ std::unique_ptr<Session::PreviewTask> Session::startPreview(const QSize& size) {
                                   auto rendered = (*converter)->renderPreview(path, size);
                                   if (!rendered) return rendered.failure();
                                   QImage image;
-                                  if (!image.loadFromData(*rendered, "PPM"))
-                                      return fail(QStringLiteral("画像「%1」の縮小版を表示できませんでした。"
-                                                                 "もう一度お試しください。")
-                                                      .arg(title));
+                                  if (!image.loadFromData(*rendered, "PPM")) return reasons::previewNotShown(title);
                                   return image;
                               });
 }

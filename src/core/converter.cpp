@@ -1,6 +1,7 @@
 #include "core/converter.h"
 
 #include "automation/converter_class.h"
+#include "core/reasons.h"
 
 namespace korv {
 namespace {
@@ -22,42 +23,38 @@ QString regionText(const PictureFrame& frame) {
 
 }  // namespace
 
-Failure converterUnusable(const Failure& why) {
-    return Failure{QStringLiteral("変換部品を使えませんでした: %1").arg(why.reason), why.details, why.systemError};
-}
-
 Result<std::unique_ptr<Converter>> Converter::create(automation::Registry& registry) {
     auto object = registry.createObject(automation::kConverterProgId);
-    if (!object) return converterUnusable(object.failure());
+    if (!object) return reasons::converterUnusable(object.failure());
     return std::unique_ptr<Converter>(new Converter(std::move(*object)));
 }
 
 Outcome Converter::configure(const QList<std::pair<QString, automation::Variant>>& settings) {
     for (const auto& [name, value] : settings)
-        if (const Outcome set = object_->setProperty(name, value); !set) return converterUnusable(set.failure());
+        if (const Outcome set = object_->setProperty(name, value); !set)
+            return reasons::converterUnusable(set.failure());
     return {};
 }
 
 Outcome Converter::setFrame(const PictureFrame& frame) {
     if (const Outcome set = object_->setProperty(QStringLiteral("SourceRegion"), Variant(regionText(frame))); !set)
-        return converterUnusable(set.failure());
+        return reasons::converterUnusable(set.failure());
     return {};
 }
 
 Outcome Converter::showSettingsDialog() {
     if (const auto shown = object_->invoke(QStringLiteral("ConvertSettingUI")); !shown)
-        return converterUnusable(shown.failure());
+        return reasons::converterUnusable(shown.failure());
     return {};
 }
 
 Outcome Converter::convertFile(QString& path) {
     QList<Variant> args{Variant(path)};
     const auto result = object_->invoke(QStringLiteral("ConvertFiles"), args);
-    if (!result) return converterUnusable(result.failure());
+    if (!result) return reasons::converterUnusable(result.failure());
     if (args.constFirst().is(Variant::Kind::String)) path = args.constFirst().toString();
     if (result->is(Variant::Kind::String) && !result->toString().isEmpty()) return fail(result->toString());
-    if (result->is(Variant::Kind::Boolean) && !result->toBool())
-        return fail(QStringLiteral("変換部品が失敗を報告しました。もう一度変換してください。"));
+    if (result->is(Variant::Kind::Boolean) && !result->toBool()) return reasons::converterFailed();
     return {};
 }
 
@@ -78,7 +75,7 @@ Result<QRectF> Converter::findInterestingRegion(const QString& path, int turn) {
     bool ok = parts.size() == 4;
     double v[4] = {};
     for (int i = 0; ok && i < 4; ++i) v[i] = parts[i].toDouble(&ok);
-    if (!ok) return fail(QStringLiteral("画像の見どころを見つけられませんでした。枠を手で合わせてください。"));
+    if (!ok) return reasons::noInterestingRegion();
     return QRectF(v[0], v[1], v[2], v[3]);
 }
 

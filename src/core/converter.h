@@ -22,10 +22,6 @@ namespace korv {
 // What the component answers when a call was stopped by cancel(): nothing was written.
 inline const QString kConversionCancelled = QStringLiteral("変換を中止しました。");
 
-// "変換部品を使えませんでした: …": the one sentence for a component that cannot be used (not
-// installed, broken, or refusing a setting), with what the user can do about it.
-Failure converterUnusable(const Failure& why);
-
 // A part of the picture the user chose in the framing window: a region as fractions of the
 // upright picture after `turn` (0, 90, 180 or 270 degrees clockwise) has been applied to it.
 struct PictureFrame {

@@ -2,6 +2,7 @@
 
 #include "automation/module.h"
 #include "core/mail_module.h"
+#include "core/reasons.h"
 
 #include <QMetaObject>
 
@@ -17,9 +18,7 @@ Result<mail::MailService*> MailModule::service() {
     auto entry = (*module)->function<mail::MailServiceFunction>(mail::kMailServiceSymbol);
     if (!entry) return entry.failure();
     mail::MailService* service = (*entry)();
-    if (!service)
-        return fail(QStringLiteral("モジュール「%1」がメールの送信を始められませんでした。プログラムを入れ直してください。")
-                        .arg(fileName_));
+    if (!service) return reasons::mailServiceNotStarted(fileName_);
     module_ = *module;
     service_ = service;
     return service_;
@@ -147,8 +146,9 @@ struct MailJob::Work : public mail::Progress {
             mail::MailFailure failure;
             if (cancelled) {
                 failure.kind = mail::MailFailure::Kind::Cancelled;
-                failure.reason = kind == Kind::Send ? QStringLiteral("送信を中止しました。メールは送られていません。")
-                                                    : QStringLiteral("接続テストを中止しました。");
+                // The same sentences as the mail module's own for a cancel before anything was sent.
+                failure.reason =
+                    kind == Kind::Send ? reasons::sendCancelled().reason : reasons::connectionTestCancelled().reason;
             } else {
                 failure.reason = service.failure().reason;
                 failure.details = service.failure().details;

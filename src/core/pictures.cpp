@@ -1,7 +1,8 @@
 #include "core/pictures.h"
 
+#include "core/reasons.h"
+
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -16,10 +17,6 @@ namespace {
 
 // A wallpaper is a few kilobytes; anything far larger is not one of ours.
 constexpr qint64 kMaxWallpaperBytes = 10 * 1024 * 1024;
-
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
 
 // A complete GIF ends with its trailer byte, a complete JPEG with its end-of-image marker; a file
 // cut short by a full disk or a killed write does not.
@@ -70,38 +67,32 @@ bool isReadableFile(const QString& path) {
 }
 
 Result<QImage> loadPicture(const QString& path) {
-    if (!isReadableFile(path)) return fail(QStringLiteral("「%1」を開けません。").arg(shown(path)));
+    if (!isReadableFile(path)) return reasons::pictureNotOpened(path);
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage image = reader.read();
-    if (image.isNull())
-        return fail(QStringLiteral("「%1」を画像として読み込めません。").arg(shown(path)), reader.errorString());
+    if (image.isNull()) return reasons::pictureNotDecoded(path, reader.errorString());
     return image;
 }
 
 Outcome checkWallpaper(const QString& path, WallpaperKind kind) {
-    const QString kindName = kind == WallpaperKind::Gif ? QStringLiteral("GIF") : QStringLiteral("JPEG");
-    const QString again = QStringLiteral("もう一度変換してください。");
+    using reasons::WallpaperFault;
     QFile file(path);
     if (!isReadableFile(path) || !file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("壁紙ファイル「%1」を読み込めません。").arg(shown(path)) + again);
-    if (file.size() > kMaxWallpaperBytes)
-        return fail(QStringLiteral("壁紙ファイル「%1」は大きすぎるため、壁紙ではありません。").arg(shown(path)) + again);
+        return reasons::wallpaperUnfit(path, kind, WallpaperFault::Unreadable);
+    if (file.size() > kMaxWallpaperBytes) return reasons::wallpaperUnfit(path, kind, WallpaperFault::TooLarge);
     const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty()) return fail(QStringLiteral("壁紙ファイル「%1」は空です。").arg(shown(path)) + again);
-    if (!startsAs(bytes, kind))
-        return fail(QStringLiteral("壁紙ファイル「%1」は %2 の画像ではありません。").arg(shown(path), kindName) + again);
+    if (bytes.isEmpty()) return reasons::wallpaperUnfit(path, kind, WallpaperFault::Empty);
+    if (!startsAs(bytes, kind)) return reasons::wallpaperUnfit(path, kind, WallpaperFault::NotOfKind);
 
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer, kind == WallpaperKind::Gif ? "gif" : "jpeg");
     const QImage image = reader.read();
     if (!endsComplete(bytes, kind) || image.isNull())
-        return fail(QStringLiteral("壁紙ファイル「%1」は途中で切れているか、壊れています。").arg(shown(path)) + again);
+        return reasons::wallpaperUnfit(path, kind, WallpaperFault::CutShort);
     if (image.width() != kWallpaperWidth || image.height() != kWallpaperHeight)
-        return fail(QStringLiteral("壁紙ファイル「%1」の大きさが %2 × %3 ピクセルで、112 × 94 ではありません。")
-                            .arg(shown(path), QString::number(image.width()), QString::number(image.height())) +
-                        again);
+        return reasons::wallpaperUnfit(path, kind, WallpaperFault::WrongSize, image.size());
     return {};
 }
 

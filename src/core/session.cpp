@@ -2,47 +2,20 @@
 
 #include "base/read_file.h"
 #include "base/safe_write.h"
-#include "base/system_errors.h"
 #include "base/text.h"
 #include "core/mail_module.h"
 #include "core/pictures.h"
+#include "core/reasons.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <optional>
 
 namespace korv {
-namespace {
 
-Failure notSaved(const QString& what, const QString& path, const Failure& why) {
-    return fail(QStringLiteral("%1「%2」を保存できませんでした。\n理由: %3。\n%4")
-                    .arg(what, QDir::toNativeSeparators(path), why.reason, writeErrorAdvice(why.systemError)),
-                why.details);
-}
-
-// A settings file that exists but could not be read whole is never rewritten: what the user
-// keeps in it would be lost.
-Failure notRead(const QString& what, const QString& path, const Failure& why) {
-    return fail(QStringLiteral("%1「%2」を読み込めませんでした。\n理由: %3。\n"
-                               "このファイルは書き換えず、変更はこのファイルに保存しません。"
-                               "ファイルを確かめてから、プログラムを起動し直してください。")
-                    .arg(what, QDir::toNativeSeparators(path), why.reason),
-                why.details);
-}
-
-Failure notRewritten(const QString& what, const QString& path) {
-    return fail(QStringLiteral("%1「%2」は起動したときに読み込めなかったため、書き換えませんでした。\n"
-                               "ファイルを確かめてから、プログラムを起動し直してください。")
-                    .arg(what, QDir::toNativeSeparators(path)));
-}
-
-const QString kSettingsFileWhat = QStringLiteral("設定ファイル");
-const QString kAccountFileWhat = QStringLiteral("アカウントの設定ファイル");
-
-}  // namespace
+using reasons::KeptFile;
 
 Session::Session(WorkingFolder folder, automation::Registry& registry, const QString& mailModuleFile)
     : folder_(std::move(folder)), registry_(registry),
@@ -60,7 +33,7 @@ StartUp Session::startUp() {
     const auto settings = readWholeFile(folder_.settingsFile());
     if (!settings) {
         settingsUnread_ = true;
-        found.problems.append(notRead(kSettingsFileWhat, folder_.settingsFile(), settings.failure()));
+        found.problems.append(reasons::notRead(KeptFile::Settings, folder_.settingsFile(), settings.failure()));
     } else if (*settings) {
         const SettingsFileValues read = parseSettingsFile(**settings, {mail_, choices_});
         mail_ = read.mail;
@@ -69,7 +42,7 @@ StartUp Session::startUp() {
     const auto account = readWholeFile(folder_.accountFile());
     if (!account) {
         accountUnread_ = true;
-        found.problems.append(notRead(kAccountFileWhat, folder_.accountFile(), account.failure()));
+        found.problems.append(reasons::notRead(KeptFile::Account, folder_.accountFile(), account.failure()));
     } else {
         account_ = parseAccountFile(account->value_or(QByteArray()));
     }
@@ -92,16 +65,16 @@ StartUp Session::startUp() {
 }
 
 Outcome Session::writeSettings() {
-    if (settingsUnread_) return notRewritten(kSettingsFileWhat, folder_.settingsFile());
+    if (settingsUnread_) return reasons::notRewritten(KeptFile::Settings, folder_.settingsFile());
     const Outcome written = replaceFile(folder_.settingsFile(), formatSettingsFile({mail_, choices_}));
-    if (!written) return notSaved(kSettingsFileWhat, folder_.settingsFile(), written.failure());
+    if (!written) return reasons::notSaved(KeptFile::Settings, folder_.settingsFile(), written.failure());
     return {};
 }
 
 Outcome Session::writeAccountFile() {
-    if (accountUnread_) return notRewritten(kAccountFileWhat, folder_.accountFile());
+    if (accountUnread_) return reasons::notRewritten(KeptFile::Account, folder_.accountFile());
     const Outcome written = replaceFile(folder_.accountFile(), formatAccountFile(account_));
-    if (!written) return notSaved(kAccountFileWhat, folder_.accountFile(), written.failure());
+    if (!written) return reasons::notSaved(KeptFile::Account, folder_.accountFile(), written.failure());
     return {};
 }
 
@@ -165,11 +138,10 @@ Outcome Session::choosePictureData(const QImage& image, const QString& title) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     // Quick to write: the file only lives until it has been converted.
-    if (image.isNull() || !image.save(&buffer, "PNG", 80))
-        return fail(QStringLiteral("画像を読み取れませんでした。別の形でコピーしてから、もう一度お試しください。"));
+    if (image.isNull() || !image.save(&buffer, "PNG", 80)) return reasons::pictureDataUnreadable();
     const QString path = folder_.pastedPictureFile();
     if (const Outcome written = replaceFile(path, png); !written)
-        return notSaved(QStringLiteral("画像ファイル"), path, written.failure());
+        return reasons::notSaved(KeptFile::PastedPicture, path, written.failure());
     // Another picture, even though it is kept under the same name: the earlier frame goes.
     frame_.reset();
     picture_ = ChosenPicture{path, title};

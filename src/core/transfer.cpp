@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/mail_module.h"
 #include "core/pictures.h"
+#include "core/reasons.h"
 #include "core/session.h"
 
 namespace korv {
@@ -10,7 +11,7 @@ namespace korv {
 Result<OutgoingMail> Session::prepareMail() const {
     // The kind chosen now decides which wallpaper goes, whichever conversion made it.
     const QString attachment = folder_.wallpaperFile(choices_.wallpaperKind);
-    if (!isReadableFile(attachment)) return fail(QStringLiteral("画像ファイルを選んでください"));
+    if (!isReadableFile(attachment)) return reasons::choosePicture();
     // Only a whole wallpaper goes: never one that a full disk or a killed write cut short.
     if (const Outcome whole = checkWallpaper(attachment, choices_.wallpaperKind); !whole) return whole.failure();
     return OutgoingMail{mail_.deviceAddress, QStringLiteral("Korvelin Wallpaper"), pictureStem(pictureTitle()),

@@ -4,6 +4,7 @@
 
 #include "core/session.h"
 #include "windows/certificate_question.h"
+#include "windows/messages.h"
 #include "windows/progress_window.h"
 #include "windows/prompts.h"
 #include "windows/window_common.h"
@@ -48,41 +49,6 @@ protected:
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 };
-
-QString stepName(TransferStep step) {
-    switch (step) {
-        case TransferStep::Connecting:
-            return QStringLiteral("接続");
-        case TransferStep::Encrypting:
-            return QStringLiteral("暗号化");
-        case TransferStep::LoggingIn:
-            return QStringLiteral("ログイン");
-        case TransferStep::Sending:
-            return QStringLiteral("送信");
-        case TransferStep::AwaitingReply:
-            return QStringLiteral("応答待ち");
-    }
-    return QString();
-}
-
-// One message with everything the test found.
-QString reportText(const ConnectionReport& report, bool withLogin) {
-    const QString none = QStringLiteral("なし");
-    QString text = QStringLiteral("接続テストの結果\n\n");
-    text += QStringLiteral("サーバーのあいさつ: %1\n").arg(report.greeting.isEmpty() ? none : report.greeting);
-    text += QStringLiteral("暗号化: %1\n").arg(report.tlsVersion.isEmpty() ? QStringLiteral("なし (暗号化されていません)")
-                                                                         : report.tlsVersion);
-    text += QStringLiteral("ログイン方式: %1\n\n")
-                .arg(report.loginMethods.isEmpty() ? none : report.loginMethods.join(u' '));
-    if (report.failure) {
-        text += QStringLiteral("「%1」で失敗しました:\n%2")
-                    .arg(stepName(report.failedStep.value_or(TransferStep::Connecting)), report.failure->reason);
-    } else {
-        text += withLogin ? QStringLiteral("成功しました。ログインできました (メールは送っていません)。")
-                          : QStringLiteral("成功しました (ログインはしていません。メールは送っていません)。");
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -254,7 +220,7 @@ void AccountWindow::onTestClicked() {
         testing_.release()->deleteLater();
         testButton_->setText(QStringLiteral("接続テスト"));
         testButton_->setEnabled(true);
-        prompts_.message(this, reportText(report, !edit.login.isEmpty()),
+        prompts_.message(this, messages::connectionReport(report, !edit.login.isEmpty()),
                          report.failure ? report.failure->details : QString());
         if (report.failure && report.failure->certificate &&
             prompts_.ask(this, certificateQuestion(*report.failure), QStringLiteral("信頼する"),

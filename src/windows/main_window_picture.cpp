@@ -4,6 +4,7 @@
 #include "core/pictures.h"
 #include "core/session.h"
 #include "windows/main_window.h"
+#include "windows/messages.h"
 #include "windows/open_filter.h"
 #include "windows/prompts.h"
 
@@ -39,10 +40,6 @@ OfferedPicture offeredPicture(const QMimeData* data) {
     if (!urls.isEmpty() && !urls.constFirst().scheme().isEmpty()) return {OfferedPicture::Kind::Remote, {}, {}};
     return {};
 }
-
-const QString kOnlyPicturesHere =
-    QStringLiteral("インターネット上の画像は使えません。このプログラムは画像をダウンロードしないため、"
-                   "画像をこのコンピューターに保存してから、そのファイルを選んでください。");
 
 }  // namespace
 
@@ -82,11 +79,10 @@ void MainWindow::onPasteTriggered() {
     const OfferedPicture offered = offeredPicture(QGuiApplication::clipboard()->mimeData());
     switch (offered.kind) {
         case OfferedPicture::Kind::None:
-            prompts_.message(this, QStringLiteral("クリップボードに画像がありません。画像か画像ファイルをコピーしてから、"
-                                                  "もう一度お試しください。"));
+            prompts_.message(this, messages::noPictureOnClipboard());
             return;
         case OfferedPicture::Kind::Remote:
-            prompts_.message(this, kOnlyPicturesHere);
+            prompts_.message(this, messages::picturesOnTheWebRefused());
             return;
         case OfferedPicture::Kind::File:
             session_.choosePicture(offered.file, QFileInfo(offered.file).fileName());
@@ -155,7 +151,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             else if (offered.kind == OfferedPicture::Kind::Data)
                 takeDroppedData(offered.image);
             else
-                prompts_.message(this, kOnlyPicturesHere);
+                prompts_.message(this, messages::picturesOnTheWebRefused());
             return true;
         }
         case QEvent::MouseButtonRelease:

@@ -6,6 +6,7 @@
 #include "windows/busy_work.h"
 #include "windows/certificate_question.h"
 #include "windows/main_window.h"
+#include "windows/messages.h"
 #include "windows/progress_window.h"
 #include "windows/prompts.h"
 
@@ -67,7 +68,7 @@ void MainWindow::sendAgain() {
             sendAgain();
             return;
         } else {
-            prompts_.message(this, QStringLiteral("エラー") + result.failure().reason, result.failure().details);
+            prompts_.message(this, messages::transferFailed(result.failure().reason), result.failure().details);
         }
         endTransfer();
     });

@@ -122,7 +122,7 @@ TEST(Registry, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
     const Case cases[] = {
         {folder.filePath("korvimag-gone.so"), "ファイルが見つかりません"},
         {garbage, "壊れています"},
-        {"libc.so.6", "korvimag_create_object"},  // loads, but is not one of ours
+        {"libc.so.6", "このプログラムのモジュールではないか"},  // loads, but is not one of ours
         {"korvimag-planted.so", "ファイルが見つかりません"},
     };
     for (const Case& c : cases) {
@@ -132,6 +132,8 @@ TEST(Registry, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
         ASSERT_FALSE(object.ok()) << c.moduleFile.toStdString();
         EXPECT_TRUE(object.failure().reason.contains(c.moduleFile)) << object.failure().reason.toStdString();
         EXPECT_TRUE(object.failure().reason.contains(c.inReason)) << object.failure().reason.toStdString();
+        // What the loader said, or where the module was looked for, is kept for the details.
+        EXPECT_FALSE(object.failure().details.isEmpty());
         EXPECT_FALSE(registry.warmUp("Test.Class.1").ok());
     }
     QDir::setCurrent(before);

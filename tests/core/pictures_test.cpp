@@ -71,7 +71,7 @@ void PicturesTest::wholeWallpaper() {
     QVERIFY(!whole.ok());
     QVERIFY2(whole.failure().reason.contains(reason), qPrintable(whole.failure().reason));
     QVERIFY(whole.failure().reason.contains(path));
-    QVERIFY(whole.failure().reason.endsWith("もう一度変換してください。"));
+    QVERIFY(whole.failure().reason.endsWith("「変換実行」で壁紙を作り直してから、もう一度送ってください。"));
 }
 
 QTEST_GUILESS_MAIN(PicturesTest)

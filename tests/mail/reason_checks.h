@@ -1,12 +1,11 @@
 #pragma once
 
-// What every reason of the mail module must be, for the reason tests and the fuzz targets: a
-// text for a person that ends with what they can do, holds no Latin-letter word but a name, and
-// nothing that would break or bloat a message box.
+// What every reason of the mail module must be, for the reason tests and the fuzz targets: the
+// program's checks of a reason (support/reason_checks.h) with the mail module's own advice and
+// words, and no line breaks.
 
-#include "base/text.h"
+#include "support/reason_checks.h"
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -68,55 +67,14 @@ inline const QString kCancelledTest = QStringLiteral("接続テストを中止�
 inline const QStringList kMailReasonNames{"SMTP", "STARTTLS", "TLS",      "SSL", "IPv6",
                                           "smtp", "smtps",    "Korvelin", "Form"};
 
-// Its longest: a server's reply of three long lines quoted, and the rest.
-inline constexpr qsizetype kMaxReasonChars = 1200;
+inline const ReasonRules kMailReasonRules{kMailAdvice, kMailReasonNames,
+                                          {kCancelledBeforeTheMessage, kCancelledTest}};
 
-// What is wrong with `reason`, or an empty text when nothing is. `names` are what the reason was
-// given to name (the server, addresses, a file, the server's reply …): a Latin-letter word is
-// fine when it is part of one of them. `extraAdvice` is advice from elsewhere (the program's
-// table of reading errors).
+// What is wrong with a reason of the mail module, or an empty text when nothing is. `names` are
+// what the reason was given to name (the server, addresses, a file, the server's reply …).
+// `extraAdvice` is advice from elsewhere (the program's table of reading errors).
 inline QString wrongWithReason(const QString& reason, const QStringList& names, const QString& extraAdvice = {}) {
-    if (reason.size() > kMaxReasonChars) return QStringLiteral("longer than %1 characters").arg(kMaxReasonChars);
-    for (qsizetype i = 0; i < reason.size(); ++i) {
-        const QChar c = reason[i];
-        if (isControlCharacter(c) || c.unicode() == 0xFEFF || (c.unicode() >= 0x202A && c.unicode() <= 0x202E) ||
-            (c.unicode() >= 0x2066 && c.unicode() <= 0x2069))
-            return QStringLiteral("holds U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        if (c.isHighSurrogate() && !(i + 1 < reason.size() && reason[i + 1].isLowSurrogate()))
-            return QStringLiteral("holds a lone high surrogate");
-        if (c.isLowSurrogate() && !(i > 0 && reason[i - 1].isHighSurrogate()))
-            return QStringLiteral("holds a lone low surrogate");
-    }
-    if (reason == kCancelledBeforeTheMessage || reason == kCancelledTest) return {};
-
-    bool advised = !extraAdvice.isEmpty() && reason.endsWith(extraAdvice);
-    for (const QString& advice : kMailAdvice) {
-        // A whole sentence: the end of another sentence comes before it.
-        const qsizetype at = reason.size() - advice.size();
-        if (at > 0 && reason.endsWith(advice) && reason[at - 1] == u'。') advised = true;
-    }
-    if (!advised) return QStringLiteral("does not end with advice");
-
-    static const QRegularExpression word(QStringLiteral(R"(\p{Latin}[\p{Latin}\d]*)"));
-    QStringList namedWords;
-    for (const QString& name : names) {
-        // A regular expression reads nothing of a text with half a surrogate pair in it.
-        const QString whole = QString::fromUtf8(name.toUtf8());
-        for (const QRegularExpressionMatch& m : word.globalMatch(whole)) namedWords.append(m.captured());
-    }
-    for (const QRegularExpressionMatch& m : word.globalMatch(reason)) {
-        const QString w = m.captured();
-        if (kMailReasonNames.contains(w) || namedWords.contains(w)) continue;
-        // A name quoted by its beginning only ends in "…", perhaps in the middle of a word; a
-        // character quoted alone (one an address may not hold) comes from within one.
-        const bool cut = m.capturedEnd() < reason.size() && reason[m.capturedEnd()] == u'…';
-        const bool oneCharacter = w.size() == 1 || (w.size() == 2 && w[0].isHighSurrogate());
-        bool named = false;
-        for (const QString& n : namedWords)
-            named = named || (cut && n.startsWith(w)) || (oneCharacter && n.contains(w));
-        if (!named) return QStringLiteral("holds the word \"%1\"").arg(w);
-    }
-    return {};
+    return wrongWithReason(reason, kMailReasonRules, names, extraAdvice);
 }
 
 }  // namespace korv::test

@@ -7,6 +7,7 @@
 #include "support/main_window_fixture.h"
 #include "support/pictures.h"
 #include "support/small_disk.h"
+#include "reason_rules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +24,15 @@ using namespace korv;
 using namespace korv::test;
 
 namespace {
+
+// A module that cannot be loaded is the installation's to mend: the message says so and names
+// the module alone; what the system's loader said is under the details.
+void expectToldToReinstall(const QString& message, const QString& details, const QString& module) {
+    const QString wrong = wrongWithReason(message, kWindowReasonRules, {module});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + ": " + message));
+    QVERIFY2(message.endsWith(QStringLiteral("プログラムを入れ直してください。")), qPrintable(message));
+    QVERIFY(!details.isEmpty());
+}
 
 // A main window whose session finds the converter where the program does.
 struct RealFixture : MainWindowFixture {
@@ -214,6 +224,7 @@ void MainWindowRealConversionTest::modulesThatCannotBeLoadedAreNamed() {
                      f.prompts.messages[0].contains("korvimag-converter.so") &&
                      f.prompts.messages[0].contains("見つかりません"),
                  qPrintable(f.prompts.messages[0]));
+        expectToldToReinstall(f.prompts.messages[0], f.prompts.details[0], elsewhere.filePath("korvimag-converter.so"));
         QVERIFY(f.convertButton()->isEnabled());
     }
     {
@@ -230,6 +241,7 @@ void MainWindowRealConversionTest::modulesThatCannotBeLoadedAreNamed() {
         QCOMPARE(f.prompts.messages.size(), 1);
         QVERIFY2(f.prompts.messages[0].startsWith("エラー") && f.prompts.messages[0].contains("korvimag-mail.so"),
                  qPrintable(f.prompts.messages[0]));
+        expectToldToReinstall(f.prompts.messages[0], f.prompts.details[0], elsewhere.filePath("korvimag-mail.so"));
         QVERIFY(f.transferButton()->isEnabled());
         QVERIFY(f.sentNotice()->isHidden());
     }
