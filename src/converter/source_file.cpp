@@ -16,28 +16,35 @@ namespace {
 
 // What a libvips source reads through: our descriptor and a position of its own. libvips hands
 // the source from thread to thread (the header is read on one, the pixels on a worker), one at a
-// time; the position is atomic so that the hand-over is one a race detector can see.
+// time, through glib's own locks. Every call still begins by acquiring the position that the
+// last one (or the making of the cursor) released, so that the hand-over holds by the language's
+// own rules and a race detector that cannot see inside glib sees it too.
 struct Cursor {
-    int fd;
-    const Cancellation* cancellation;
-    std::atomic<gint64> position{0};
+    Cursor(int file, const Cancellation* c) : fd(file), cancellation(c) {
+        position.store(0, std::memory_order_release);
+    }
+    const int fd;
+    const Cancellation* const cancellation;
+    std::atomic<gint64> position;
 };
 
 gint64 readCursor(VipsSourceCustom*, void* buffer, gint64 length, Cursor* cursor) {
     // A loader that cannot read stops: the quickest way to end whatever it is decoding.
+    const gint64 at = cursor->position.load(std::memory_order_acquire);
     if (cursor->cancellation && cursor->cancellation->requested()) return -1;
     ssize_t n;
     do {
-        n = ::pread(cursor->fd, buffer, size_t(length), cursor->position.load());
+        n = ::pread(cursor->fd, buffer, size_t(length), at);
     } while (n < 0 && errno == EINTR);
-    if (n > 0) cursor->position += n;
+    if (n > 0) cursor->position.store(at + n, std::memory_order_release);
     return n;
 }
 
 gint64 seekCursor(VipsSourceCustom*, gint64 offset, int whence, Cursor* cursor) {
+    const gint64 at = cursor->position.load(std::memory_order_acquire);
     gint64 base = 0;
     if (whence == SEEK_CUR) {
-        base = cursor->position.load();
+        base = at;
     } else if (whence == SEEK_END) {
         struct stat st {};
         if (::fstat(cursor->fd, &st) != 0) return -1;
@@ -46,7 +53,7 @@ gint64 seekCursor(VipsSourceCustom*, gint64 offset, int whence, Cursor* cursor) 
         return -1;
     }
     if (base + offset < 0) return -1;
-    cursor->position = base + offset;
+    cursor->position.store(base + offset, std::memory_order_release);
     return base + offset;
 }
 

@@ -30,8 +30,10 @@ void MainWindowConversionTest::aRefusalChangesNothingButTheMessage_data() {
     QTest::addColumn<bool>("chosen");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");
-    QTest::newRow("nothing chosen") << false << "k@x" << "画像ファイルを選んでください";
-    QTest::newRow("address without @") << true << "korvelin.example.jp" << "メールアドレスが不正です";
+    QTest::newRow("nothing chosen") << false << "k@x"
+                                    << "画像ファイルを選んでください";
+    QTest::newRow("address without @") << true << "korvelin.example.jp"
+                                       << "メールアドレスが不正です";
 }
 
 void MainWindowConversionTest::aRefusalChangesNothingButTheMessage() {
@@ -85,9 +87,8 @@ void MainWindowConversionTest::aWallpaperIsShownWithItsSize() {
     QVERIFY(f.sentNotice()->isHidden());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.transferButton()));
     const qint64 bytes = QFileInfo(f.file(gif ? "korvimag.gif" : "korvimag.jpg")).size();
-    QCOMPARE(f.wallpaperSizeLabel()->text(), QStringLiteral("%1 %2 KB")
-                                                 .arg(gif ? "GIF" : "JPEG")
-                                                 .arg(QLocale::c().toString(bytes / 1024.0, 'f', 1)));
+    QCOMPARE(f.wallpaperSizeLabel()->text(),
+             QStringLiteral("%1 %2 KB").arg(gif ? "GIF" : "JPEG").arg(QLocale::c().toString(bytes / 1024.0, 'f', 1)));
 }
 
 void MainWindowConversionTest::aFailureKeepsTheEarlierPreview() {
@@ -195,6 +196,11 @@ void MainWindowConversionTest::stoppingItLeavesEverythingAsItWas() {
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(f.window->focusWidget(), static_cast<QWidget*>(f.gifOption()));
     QVERIFY(f.mainWindowTakesInput());
+
+    // The stopped work may still be ending on its thread, writing to the recording converter's
+    // log: the session waits for it as it goes, and only then does the log go.
+    f.window.reset();
+    f.session.reset();
 }
 
 QTEST_MAIN(MainWindowConversionTest)
