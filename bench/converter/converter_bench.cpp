@@ -95,7 +95,8 @@ void makeFiles(const QString& folder) {
     photo.pngsave(files.png.toUtf8().constData());
     photo.tiffsave(files.tiff.toUtf8().constData());
     std::printf("photograph %d x %d: JPEG q92 %.1f MB, PNG %.1f MB, TIFF %.1f MB\n", kWidth, kHeight,
-                QFile(files.jpeg).size() / 1e6, QFile(files.png).size() / 1e6, QFile(files.tiff).size() / 1e6);
+                double(QFile(files.jpeg).size()) / 1e6, double(QFile(files.png).size()) / 1e6,
+                double(QFile(files.tiff).size()) / 1e6);
 }
 
 void set(Object& converter, const QString& name, const Variant& value) {
@@ -310,7 +311,7 @@ double childPeakMiB(const std::vector<std::string>& args) {
         }
         peakKiB = std::max(peakKiB, std::atol(report.c_str()));
     }
-    return peakKiB / 1024.0;
+    return double(peakKiB) / 1024.0;
 }
 
 // --- Quality ----------------------------------------------------------------------------------
@@ -359,7 +360,8 @@ int timeInProcess(const QString& source, const QString& folder, const QString& t
     }
     std::sort(times.begin(), times.end());
     std::printf("ConvertFiles %s -> %s, in process: median %.2f ms, fastest %.2f ms (%d runs)\n",
-                qPrintable(QFileInfo(source).fileName()), qPrintable(type), times[times.size() / 2], times.front(), runs);
+                qPrintable(QFileInfo(source).fileName()), qPrintable(type), times[times.size() / 2], times.front(),
+                runs);
     return 0;
 }
 
@@ -390,13 +392,16 @@ int cancelLatency(const QString& source, const QString& folder, int delayMs) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return childMain(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--make-huge") == 0) return makeHuge(argv[2]);
-    if (argc == 5 && std::strcmp(argv[1], "--make-photo") == 0) return makePhoto(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "--make-photo") == 0)
+        return makePhoto(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc == 5 && std::strcmp(argv[1], "--convert") == 0) {
         if (!initImageLibraries()) return 1;
         return convertOnce(argv[2], argv[3], argv[4]).isEmpty() ? 0 : 1;
     }
-    if (argc == 6 && std::strcmp(argv[1], "--time") == 0) return timeInProcess(argv[2], argv[3], argv[4], std::atoi(argv[5]));
-    if (argc == 5 && std::strcmp(argv[1], "--cancel-latency") == 0) return cancelLatency(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 6 && std::strcmp(argv[1], "--time") == 0)
+        return timeInProcess(argv[2], argv[3], argv[4], std::atoi(argv[5]));
+    if (argc == 5 && std::strcmp(argv[1], "--cancel-latency") == 0)
+        return cancelLatency(argv[2], argv[3], std::atoi(argv[4]));
 
     if (!initImageLibraries()) return 1;
     QTemporaryDir work;

@@ -57,7 +57,8 @@ int main(int argc, char* argv[]) {
     korv::MainWindow window(session, prompts);
     window.show();
     session.setWallpaperKind(korv::WallpaperKind::Jpeg);
-    (void)session.applyAccountEdit({QStringLiteral("me@example.jp"), server, {}, {}, korv::ConnectionSecurity::Auto, {}});
+    (void)session.applyAccountEdit(
+        {QStringLiteral("me@example.jp"), server, {}, {}, korv::ConnectionSecurity::Auto, {}});
 
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
@@ -70,7 +71,9 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             progress = window.findChild<korv::ProgressWindow*>();
             if (progress && progress->isVisible() &&
-                progress->findChild<QLabel*>(QStringLiteral("stepLabel"))->text().startsWith(korv::ProgressWindow::stepText(korv::TransferStep::AwaitingReply)))
+                progress->findChild<QLabel*>(QStringLiteral("stepLabel"))
+                    ->text()
+                    .startsWith(korv::ProgressWindow::stepText(korv::TransferStep::AwaitingReply)))
                 break;
         }
         if (!progress) {
@@ -81,10 +84,10 @@ int main(int argc, char* argv[]) {
         timer.start();
         QTest::keyClick(progress, Qt::Key_Escape);  // 中止
         while (window.isSending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        ms.push_back(timer.nsecsElapsed() / 1e6);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("中止 to a usable main window: median %.1f ms (min %.1f, max %.1f) over %d sends\n",
-                ms[ms.size() / 2], ms.front(), ms.back(), runs);
+    std::printf("中止 to a usable main window: median %.1f ms (min %.1f, max %.1f) over %d sends\n", ms[ms.size() / 2],
+                ms.front(), ms.back(), runs);
     return 0;
 }

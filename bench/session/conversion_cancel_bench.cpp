@@ -77,18 +77,19 @@ int main(int argc, char* argv[]) {
         timer.start();
         QTest::keyClick(progress, Qt::Key_Escape);  // 中止
         while (window.isConverting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        back.push_back(timer.nsecsElapsed() / 1e6);
+        back.push_back(double(timer.nsecsElapsed()) / 1e6);
         // The stopped conversion's thread: a preview asked for now waits for it to end.
         auto preview = session.startPreview(QSize(64, 48));
         QEventLoop loop;
         QObject::connect(preview.get(), &korv::ConverterTask::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        stopped.push_back(timer.nsecsElapsed() / 1e6);
+        stopped.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     if (!prompts.messages.isEmpty()) std::fprintf(stderr, "said: %s\n", qPrintable(prompts.messages.join("; ")));
-    std::printf("%d × %d JPEG: 中止 to a usable main window median %.1f ms (min %.1f, max %.1f); "
-                "to the next converter call starting median %.1f ms, over %d runs\n",
-                width, height, median(back), *std::min_element(back.begin(), back.end()),
-                *std::max_element(back.begin(), back.end()), median(stopped), runs);
+    std::printf(
+        "%d × %d JPEG: 中止 to a usable main window median %.1f ms (min %.1f, max %.1f); "
+        "to the next converter call starting median %.1f ms, over %d runs\n",
+        width, height, median(back), *std::min_element(back.begin(), back.end()),
+        *std::max_element(back.begin(), back.end()), median(stopped), runs);
     return 0;
 }

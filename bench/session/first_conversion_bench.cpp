@@ -25,7 +25,6 @@
 
 #include "bench_session.h"
 
-
 int main(int argc, char* argv[]) {
     bool cold = false;
     int runs = 9, pauseMs = 1500;
@@ -65,8 +64,8 @@ int main(int argc, char* argv[]) {
     if (warmUp.joinable()) warmUp.join();
     std::vector<double> later(times.begin() + 1, times.end());
     std::sort(later.begin(), later.end());
-    const double median = later.size() % 2 ? later[later.size() / 2]
-                                           : (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
+    const double median =
+        later.size() % 2 ? later[later.size() / 2] : (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
     std::printf("%s: first %.1f ms, later median %.1f ms (min %.1f, max %.1f), first/later %.2f\n",
                 cold ? "without warm-up" : "warmed up", times[0], median, later.front(), later.back(),
                 times[0] / median);

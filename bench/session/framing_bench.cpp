@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
         korv::FramingWindow window(session, prompts, preview(), nullptr);
         window.show();
         QCoreApplication::processEvents();  // shown and painted once
-        openMs.push_back(timer.nsecsElapsed() / 1e6);
+        openMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(openMs.begin(), openMs.end());
     std::printf("opening on a 6000 × 4000 JPEG: median %.1f ms (min %.1f, max %.1f) over %d opens\n",
@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
         QTest::mouseMove(view, start + QPoint(dx, dy));
         QCoreApplication::processEvents();  // the frame, the live result and the window repainted
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
     QTest::mouseRelease(view, Qt::LeftButton);
     std::printf("dragging: %d updates in %.3f s, %.0f updates a second (%.2f ms each)\n", updates, seconds,
                 updates / seconds, seconds * 1000 / std::max(1, updates));

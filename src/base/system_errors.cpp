@@ -54,6 +54,8 @@ QString readErrorAdvice(int error) {
             return QStringLiteral("ファイルを選んでください。");
         case ENAMETOOLONG:
             return QStringLiteral("ファイルの名前を短くしてください。");
+        case ELOOP:
+            return QStringLiteral("リンクの先にファイルがあるか確認してください。");
         case EIO:
         case ENXIO:
         case ENODEV:
@@ -97,9 +99,13 @@ QString writeErrorText(int error) {
             return QStringLiteral("開いているファイルが多すぎます");
         case EBUSY:
         case ETXTBSY:
+        case EAGAIN:
             return QStringLiteral("ほかのプログラムが使用中です");
         case EIO:
             return QStringLiteral("ディスクの読み書きでエラーが起きました");
+        case ENXIO:
+        case ENODEV:
+            return QStringLiteral("装置が見つかりません");
         case ELOOP:
             return QStringLiteral("リンクが多すぎるか、リンクをたどれません");
         case EEXIST:
@@ -114,7 +120,6 @@ QString writeErrorText(int error) {
 QString writeErrorAdvice(int error) {
     switch (error) {
         case ENOSPC:
-        case EFBIG:
             return QStringLiteral("ディスクの空き領域を増やしてから、もう一度お試しください。");
         case EDQUOT:
             return QStringLiteral("不要なファイルを削除してから、もう一度お試しください。");
@@ -126,11 +131,18 @@ QString writeErrorAdvice(int error) {
         case ENOTDIR:
         case EISDIR:
         case ELOOP:
+        case EFBIG:  // a disk that takes no file this large (FAT), or a limit set for the program
             return QStringLiteral("保存先のフォルダーを確認してください。");
         case ENAMETOOLONG:
             return QStringLiteral("フォルダーの場所を浅くしてください。");
         case EIO:
+        case ENXIO:
+        case ENODEV:
             return QStringLiteral("ディスクがつながっているか確認してください。");
+        case EBUSY:
+        case ETXTBSY:
+        case EAGAIN:
+            return QStringLiteral("しばらく待ってから、もう一度お試しください。");
         case EMFILE:
         case ENFILE:
         case ENOMEM:

@@ -36,14 +36,16 @@ bool entryExists(const QString& path) {
 // Whether two names are one directory entry (a file system that ignores letter case), without
 // following links: a link named korvimag.gif is not the file it points to.
 bool sameEntry(const QString& a, const QString& b) {
-    struct stat sa {}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::lstat(native(a).constData(), &sa) != 0 || ::lstat(native(b).constData(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
 
-QList<std::pair<QString, Variant>> converterJob(const QString& logFile, const QString& targetFolder, WallpaperKind kind) {
+QList<std::pair<QString, Variant>> converterJob(const QString& logFile, const QString& targetFolder,
+                                                WallpaperKind kind) {
     return {
         {QStringLiteral("BitCount"), int16(0)},
         {QStringLiteral("BitmapIsRLE"), Variant(false)},
@@ -176,12 +178,12 @@ Result<std::unique_ptr<Session::ConversionTask>> Session::startConversion(const 
     const bool configured = converter != nullptr;
     return ConversionTask::start(
         converterThreads_, registry_, std::move(converter),
-        [plan, configured](Result<Converter*> converter) -> Result<ConversionResult> {
+        [plan, configured](Result<Converter*> made) -> Result<ConversionResult> {
             Result<ConversionResult> result = [&]() -> Result<ConversionResult> {
-                if (!converter) return converter.failure();
+                if (!made) return made.failure();
                 if (!configured)
-                    if (const Outcome set = configure(**converter, plan); !set) return set.failure();
-                return runConversion(plan, **converter);
+                    if (const Outcome set = configure(**made, plan); !set) return set.failure();
+                return runConversion(plan, **made);
             }();
             if (!result) return reasons::notConverted(result.failure());
             return result;

@@ -19,9 +19,6 @@
 
 namespace korv {
 
-// What the component answers when a call was stopped by cancel(): nothing was written.
-inline const QString kConversionCancelled = QStringLiteral("変換を中止しました。");
-
 // A part of the picture the user chose in the framing window: a region as fractions of the
 // upright picture after `turn` (0, 90, 180 or 270 degrees clockwise) has been applied to it.
 struct PictureFrame {
@@ -46,7 +43,7 @@ public:
 
     // Converts the picture at `path` as configured. The component may hand back another path in
     // the argument; `path` then holds it. A picture it cannot convert is a failure with its reason;
-    // a call stopped by cancel() fails with kConversionCancelled.
+    // a call stopped by cancel() fails too, having written nothing.
     Outcome convertFile(QString& path);
     // The whole upright picture fitted inside `size`, as PPM bytes.
     Result<QByteArray> renderPreview(const QString& path, const QSize& size);

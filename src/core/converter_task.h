@@ -93,12 +93,12 @@ public:
         std::unique_ptr<ConverterTaskOf> task(new ConverterTaskOf);
         task->done_ = std::move(done);
         task->launch(threads, registry, std::move(converter),
-                     [work = std::move(work), shared = task->shared_](Converter* converter,
+                     [work = std::move(work), shared = task->shared_](Converter* made,
                                                                       const Failure* failure) -> std::function<void()> {
-                         Result<T> result =
-                             work(converter ? Result<Converter*>(converter) : Result<Converter*>(*failure));
+                         Result<T> result = work(made ? Result<Converter*>(made) : Result<Converter*>(*failure));
                          return [shared, result = std::move(result)] {
-                             if (auto* task = static_cast<ConverterTaskOf*>(shared->task.data())) task->deliver(result);
+                             if (auto* owner = static_cast<ConverterTaskOf*>(shared->task.data()))
+                                 owner->deliver(result);
                          };
                      });
         return task;

@@ -48,7 +48,8 @@ mail::Account accountFor(const MailAccount& a) {
     account.login = a.login;
     account.password = a.login.isEmpty() ? QString() : a.password;
     account.security = securityFor(a.security);
-    for (const TrustedKey& key : a.trustedKeys) account.pinnedKeys.append(mail::PinnedKey{key.host, key.port, key.sha256});
+    for (const TrustedKey& key : a.trustedKeys)
+        account.pinnedKeys.append(mail::PinnedKey{key.host, key.port, key.sha256});
     return account;
 }
 
@@ -97,8 +98,8 @@ TransferFailure failureFor(const mail::MailFailure& f) {
     failure.mayHaveArrived = f.mayHaveArrived;
     if (f.certificate) {
         const mail::Certificate& c = *f.certificate;
-        failure.certificate = ServerCertificate{c.host, c.port, c.subject, c.issuer, c.validFrom, c.validTo,
-                                                c.publicKeySha256};
+        failure.certificate =
+            ServerCertificate{c.host, c.port, c.subject, c.issuer, c.validFrom, c.validTo, c.publicKeySha256};
     }
     return failure;
 }
@@ -118,8 +119,8 @@ ConnectionReport reportFor(const mail::ConnectionReport& r) {
 
 // What runs on the job's thread, and how its news reaches the job's own thread.
 struct MailJob::Work : public mail::Progress {
-    Work(MailJob* job, MailModule& module, Kind kind, OutgoingMail outgoing, MailLimits limits)
-        : job(job), module(module), kind(kind), limits(limitsFor(limits)) {
+    Work(MailJob* owner, MailModule& mailModule, Kind what, OutgoingMail outgoing, MailLimits given)
+        : job(owner), module(mailModule), kind(what), limits(limitsFor(given)) {
         mail.recipient = mail::RecipientAddress(outgoing.recipient);
         mail.subject = outgoing.subject;
         mail.body = outgoing.body;
@@ -127,7 +128,8 @@ struct MailJob::Work : public mail::Progress {
     }
 
     void stepReached(mail::Step step) override {
-        QMetaObject::invokeMethod(job, [job = job, step] { emit job->stepReached(stepFor(step)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            job, [job = job, step] { emit job->stepReached(stepFor(step)); }, Qt::QueuedConnection);
     }
     void deliver(mail::SendResult result) {
         TransferResult delivered = result ? TransferResult() : TransferResult(failureFor(result.failure()));

@@ -294,7 +294,7 @@ QString reasonText(Problem problem, const ReasonFacts& f) {
                    kNoStartTlsForLogin;
         case Problem::CertificateChanged:
             return QStringLiteral(
-                       "警告: SMTPサーバー %1 の証明書が、以前に信頼したものから変わっています。"
+                       "SMTPサーバー %1 の証明書が、以前に信頼したものから変わっています。"
                        "別のサーバーが成りすましているおそれがあるため、何も送らずに接続を切りました。")
                        .arg(server) +
                    kCertificateChanged;

@@ -18,7 +18,7 @@ namespace {
 // "GIF 8.8 KB": what the wallpaper will weigh in the mail.
 QString sizeText(const Wallpaper& wallpaper) {
     const QString kind = wallpaper.kind == WallpaperKind::Gif ? QStringLiteral("GIF") : QStringLiteral("JPEG");
-    return QStringLiteral("%1 %2 KB").arg(kind, QLocale::c().toString(wallpaper.bytes / 1024.0, 'f', 1));
+    return QStringLiteral("%1 %2 KB").arg(kind, QLocale::c().toString(double(wallpaper.bytes) / 1024.0, 'f', 1));
 }
 
 }  // namespace
@@ -70,8 +70,10 @@ void MainWindow::convert(std::function<void()> then) {
     connect(task, &ConverterTask::finished, this, [this, task, then = std::move(then)] {
         const Result<ConversionResult> converted = static_cast<Session::ConversionTask*>(task)->result();
         finishConverting();
-        if (converted) showWallpaper(converted->wallpaper);
-        else prompts_.message(this, converted.failure().reason, converted.failure().details);
+        if (converted)
+            showWallpaper(converted->wallpaper);
+        else
+            prompts_.message(this, converted.failure().reason, converted.failure().details);
         emit conversionFinished();
         if (converted && then) then();
     });

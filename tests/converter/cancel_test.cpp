@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(SlowPictures, CancelDuringConversion,
                          ::testing::Values(SlowPicture{"huge.png", writeHugePng},
                                            SlowPicture{"progressive.jpg", writeLargeProgressiveJpeg},
                                            SlowPicture{"tiles.heic", writeTiledHeic}),
-                         [](const auto& info) { return QFileInfo(info.param.name).suffix().toStdString(); });
+                         [](const auto& row) { return QFileInfo(row.param.name).suffix().toStdString(); });
 
 TEST_F(ConverterTest, CancelAfterTheOutputIsInPlaceAnswersFalseAndTakesNothingBack) {
     writePicture(grainyColour(400, 300, kOrange), source("photo.jpg"), PictureFormat::Jpeg);

@@ -59,7 +59,8 @@ TEST_F(MailDelivery, EnvelopeHeadersBodyAndAttachmentArriveAsSent) {
     EXPECT_EQ(m.headers.value("To"), kRecipient);
     EXPECT_EQ(m.headers.value("Subject"), kSubject);
     EXPECT_EQ(m.headers.value("MIME-Version"), "1.0");
-    EXPECT_LT(std::abs(m.dateEpoch - QDateTime::currentSecsSinceEpoch()), 300) << m.headers.value("Date").toStdString();
+    EXPECT_LT(std::abs(m.dateEpoch - double(QDateTime::currentSecsSinceEpoch())), 300)
+        << m.headers.value("Date").toStdString();
     // Local time with its offset, English names: "Sun, 13 Dec 2026 09:39:44 +0900".
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral(R"(^[A-Z][a-z]{2}, \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d [+-]\d{4}$)"))

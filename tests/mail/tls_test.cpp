@@ -15,7 +15,6 @@ namespace {
 
 class MailTls : public SuiteWithCertificates {
 protected:
-
     static SmtpTestServer::Options startTls(const KeyPair& pair) {
         // Mail without STARTTLS is refused, so a delivery proves TLS was used.
         return {.startTlsCert = pair.cert, .startTlsKey = pair.key, .requireStartTls = true};
@@ -33,7 +32,6 @@ protected:
                 return true;
         return false;
     }
-
 };
 
 TEST_F(MailTls, TrustedCertificateSends) {
@@ -162,7 +160,7 @@ TEST_F(MailTls, ChangedCertificateIsRefusedWithTheNewOne) {
                                  trustingTestCa());
         ASSERT_FALSE(result);
         EXPECT_EQ(result.failure().kind, Kind::CertificateChanged);
-        EXPECT_TRUE(result.failure().reason.startsWith(QStringLiteral("警告: SMTPサーバー %1 の証明書が、以前に信頼した"
+        EXPECT_TRUE(result.failure().reason.startsWith(QStringLiteral("SMTPサーバー %1 の証明書が、以前に信頼した"
                                                                       "ものから変わっています")
                                                            .arg(server.address())))
             << result.failure().reason.toStdString();

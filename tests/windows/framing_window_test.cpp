@@ -165,8 +165,10 @@ void FramingWindowTest::autoFindsTheBrightObject() {
         chosen = w.chosenFrame().region;
         QTest::keyClick(w.view(), Qt::Key_Return);
     });
-    QVERIFY2(chosen.contains(QPointF(1000.0 / 1200, 620.0 / 800)),
-             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(chosen.x()).arg(chosen.y()).arg(chosen.width()).arg(chosen.height())));
+    QVERIFY2(
+        chosen.contains(QPointF(1000.0 / 1200, 620.0 / 800)),
+        qPrintable(
+            QStringLiteral("%1 %2 %3 %4").arg(chosen.x()).arg(chosen.y()).arg(chosen.width()).arg(chosen.height())));
     QVERIFY(QFile::exists(f.file("korvimag.gif")));
 }
 
@@ -185,7 +187,8 @@ void FramingWindowTest::aDoubleClickOnThePreviewOpensIt() {
     FramingFixture f(redCornerPicture);
     bool opened = false;
     withFramingWindow(
-        f, [&](FramingWindow& w) {
+        f,
+        [&](FramingWindow& w) {
             opened = true;
             w.reject();
         },
@@ -229,7 +232,9 @@ void FramingWindowTest::aClickOutsideTheFrameAndTheWheelMoveAndResizeIt() {
         for (int i = 0; i < 20; ++i) QTest::keyClick(view, Qt::Key_Minus);
         view->setFrame(view->centredFrame().adjusted(0, 0, -view->width() / 2.0, -view->height() / 2.0));
         // A click outside the frame brings it there.
-        const QPoint target(view->width() - view->frame().width() / 2 - 2, view->height() - view->frame().height() / 2 - 2);
+        const QPoint target =
+            QPointF(view->width() - view->frame().width() / 2 - 2, view->height() - view->frame().height() / 2 - 2)
+                .toPoint();
         QVERIFY(!view->frame().contains(target));
         QTest::mouseClick(view, Qt::LeftButton, {}, target);
         QVERIFY2(QLineF(view->frame().center(), target).length() < 2,
@@ -276,8 +281,9 @@ void FramingWindowTest::theMainWindowSaysAFrameIsInForce() {
         for (int i = 0; i < 10; ++i) QTest::keyClick(w.view(), Qt::Key_Minus);
         QTest::keyClick(w.view(), Qt::Key_Return);
     });
-    QVERIFY2(f.wallpaperSizeLabel()->text().startsWith("GIF ") && f.wallpaperSizeLabel()->text().endsWith(" KB・範囲指定"),
-             qPrintable(f.wallpaperSizeLabel()->text()));
+    QVERIFY2(
+        f.wallpaperSizeLabel()->text().startsWith("GIF ") && f.wallpaperSizeLabel()->text().endsWith(" KB・範囲指定"),
+        qPrintable(f.wallpaperSizeLabel()->text()));
     // Until another picture is chosen.
     writeTestPicture(f.pictures.filePath("other.png"), 300, 200);
     f.window->takeDroppedFile(f.pictures.filePath("other.png"));

@@ -88,7 +88,7 @@ void MainWindowConversionTest::aWallpaperIsShownWithItsSize() {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.transferButton()));
     const qint64 bytes = QFileInfo(f.file(gif ? "korvimag.gif" : "korvimag.jpg")).size();
     QCOMPARE(f.wallpaperSizeLabel()->text(),
-             QStringLiteral("%1 %2 KB").arg(gif ? "GIF" : "JPEG").arg(QLocale::c().toString(bytes / 1024.0, 'f', 1)));
+             QStringLiteral("%1 %2 KB").arg(gif ? "GIF" : "JPEG").arg(QLocale::c().toString(double(bytes) / 1024.0, 'f', 1)));
 }
 
 void MainWindowConversionTest::aFailureKeepsTheEarlierPreview() {
