@@ -29,14 +29,15 @@ QString outputPathFor(const QString& sourcePath, const JobSettings& job) {
     return folder + u'/' + base + targetExtension(job.targetType);
 }
 
-// Checks the arguments' count and kinds; names[i] names argument i in the reason.
+// Checks the arguments' count and kinds. Each argument is named in the reason by what it is
+// ("RenderPreview の幅の上限"), a method of one argument by the method's name alone.
 Outcome expectArguments(const QString& method, const QList<Variant>& args,
-                        std::initializer_list<std::pair<Variant::Kind, const char*>> wanted) {
+                        std::initializer_list<std::pair<Variant::Kind, const char16_t*>> wanted) {
     if (args.size() != qsizetype(wanted.size()))
         return reasons::fromCallingProgram(automation::wrongArgumentCount(method, qsizetype(wanted.size()), args.size()));
     qsizetype i = 0;
     for (const auto& [kind, name] : wanted) {
-        const QString label = wanted.size() == 1 ? method : QStringLiteral("%1 の %2").arg(method, QLatin1String(name));
+        const QString label = wanted.size() == 1 ? method : QStringLiteral("%1 の%2").arg(method, QStringView(name));
         if (Outcome ok = args[i++].expect(kind, label); !ok) return reasons::fromCallingProgram(ok.failure());
     }
     return {};
@@ -95,7 +96,7 @@ Outcome EasyThumbnail::setProperty(const QString& name, const Variant& value) {
 Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& args) {
     using Kind = Variant::Kind;
     if (method == u"ConvertFiles") {
-        if (Outcome ok = expectArguments(method, args, {{Kind::String, "path"}}); !ok) return ok.failure();
+        if (Outcome ok = expectArguments(method, args, {{Kind::String, u"画像ファイル"}}); !ok) return ok.failure();
         return Variant(convertFile(args[0].toString()));
     }
     if (method == u"Cancel") {
@@ -110,14 +111,12 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
     }
     if (method == u"RenderPreview") {
         if (Outcome ok = expectArguments(
-                method, args, {{Kind::String, "path"}, {Kind::Int16, "maxWidth"}, {Kind::Int16, "maxHeight"}});
+                method, args,
+                {{Kind::String, u"画像ファイル"}, {Kind::Int16, u"幅の上限"}, {Kind::Int16, u"高さの上限"}});
             !ok)
             return ok.failure();
         if (args[1].toInt16() < 1 || args[2].toInt16() < 1)
-            return fail(QStringLiteral("「RenderPreview」に渡された大きさ %1 × %2 では表示できません。幅と高さには 1 以上を"
-                                       "指定してください。")
-                            .arg(args[1].toInt16())
-                            .arg(args[2].toInt16()));
+            return reasons::previewSizeTooSmall(method, args[1].toInt16(), args[2].toInt16());
         auto ppm = renderPreview(args[0].toString(), args[1].toInt16(), args[2].toInt16());
         if (!ppm) return ppm.failure();
         return Variant::byteArray(*ppm);
@@ -125,15 +124,13 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
     if (method == u"FindInterestingRegion") {
         // The turn may be left out: the picture as it is shown upright.
         const bool turned = args.size() == 2;
-        if (Outcome ok = turned ? expectArguments(method, args, {{Kind::String, "path"}, {Kind::Int16, "turn"}})
-                                : expectArguments(method, args, {{Kind::String, "path"}});
+        if (Outcome ok = turned
+                             ? expectArguments(method, args, {{Kind::String, u"画像ファイル"}, {Kind::Int16, u"回転"}})
+                             : expectArguments(method, args, {{Kind::String, u"画像ファイル"}});
             !ok)
             return ok.failure();
         const int turn = turned ? args[1].toInt16() : 0;
-        if (turn != 0 && turn != 90 && turn != 180 && turn != 270)
-            return fail(QStringLiteral("「FindInterestingRegion」の回転 %1 は使えません。0、90、180、270 のどれかを"
-                                       "指定してください。")
-                            .arg(turn));
+        if (turn != 0 && turn != 90 && turn != 180 && turn != 270) return reasons::turnNotAllowed(method, turn);
         auto region = findInterestingRegion(args[0].toString(), turn);
         if (!region) return region.failure();
         return Variant(*region);
@@ -142,9 +139,7 @@ Result<Variant> EasyThumbnail::invoke(const QString& method, QList<Variant>& arg
 }
 
 Result<bool> EasyThumbnail::showSettingsDialog() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return fail(QStringLiteral("変換の設定画面は、画面を持つプログラムからしか開けません。画面のあるプログラムから"
-                                   "開いてください。"));
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return reasons::settingsDialogWithoutWindows();
     SettingsDialog dialog(job_, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) return false;
     job_ = dialog.settings();

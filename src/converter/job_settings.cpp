@@ -26,10 +26,10 @@ const QList<std::pair<SourceType, QString>>& sourceNames() {
     return names;
 }
 
-QString allSourceNames() {
+QStringList allSourceNames() {
     QStringList names;
     for (const auto& entry : sourceNames()) names << entry.second;
-    return names.join(QStringLiteral("、"));
+    return names;
 }
 
 // Type names are matched without regard to case: "photoCD" is easily written "photocd".
@@ -37,18 +37,6 @@ std::optional<SourceType> sourceTypeFromName(const QString& name) {
     for (const auto& [type, typeName] : sourceNames())
         if (typeName.compare(name, Qt::CaseInsensitive) == 0) return type;
     return std::nullopt;
-}
-
-Failure outsideRange(const QString& name, int given, int low, int high) {
-    return fail(QStringLiteral("「%1」の値 %4 は範囲の外です。%2 から %3 までの値を指定してください。")
-                    .arg(name, QString::number(low), QString::number(high), QString::number(given)));
-}
-
-Failure notAllowed(const QString& name, int given, const QList<int>& allowed) {
-    QStringList values;
-    for (int a : allowed) values << QString::number(a);
-    return fail(QStringLiteral("「%1」の値 %2 は使えません。%3 のどれかを指定してください。")
-                    .arg(name, QString::number(given), values.join(QStringLiteral("、"))));
 }
 
 // Each setter checks the value's kind before it is called; it stores the value, or refuses it.
@@ -62,7 +50,7 @@ struct Property {
 Property integer(int JobSettings::*field, int low, int high) {
     return {Variant::Kind::Int16, [=](JobSettings& j, const QString& n, const Variant& v) -> Outcome {
                 const int value = v.toInt16();
-                if (value < low || value > high) return outsideRange(n, value, low, high);
+                if (value < low || value > high) return reasons::outsideRange(n, value, low, high);
                 j.*field = value;
                 return {};
             }};
@@ -72,7 +60,7 @@ Property oneOf(int JobSettings::*field, std::initializer_list<int> allowed) {
     const QList<int> values(allowed);
     return {Variant::Kind::Int16, [=](JobSettings& j, const QString& n, const Variant& v) -> Outcome {
                 const int value = v.toInt16();
-                if (!values.contains(value)) return notAllowed(n, value, values);
+                if (!values.contains(value)) return reasons::notAllowed(n, value, values);
                 j.*field = value;
                 return {};
             }};
@@ -105,7 +93,7 @@ const QHash<QString, Property>& properties() {
         {"ImageZoom",
          {Variant::Kind::Int16,
           [](JobSettings& j, const QString& n, const Variant& v) -> Outcome {
-              if (v.toInt16() < 0 || v.toInt16() > 3) return outsideRange(n, v.toInt16(), 0, 3);
+              if (v.toInt16() < 0 || v.toInt16() > 3) return reasons::outsideRange(n, v.toInt16(), 0, 3);
               j.imageZoom = static_cast<ZoomMode>(v.toInt16());
               return {};
           }}},
@@ -123,10 +111,7 @@ const QHash<QString, Property>& properties() {
               QList<SourceType> types;
               for (const QString& item : v.toStringArray()) {
                   const auto type = sourceTypeFromName(item);
-                  if (!type)
-                      return fail(QStringLiteral("「%1」の「%2」は画像の種類の名前ではありません。%3 "
-                                                 "から選んでください。")
-                                      .arg(n, item, allSourceNames()));
+                  if (!type) return reasons::notASourceType(n, item, allSourceNames());
                   if (!types.contains(*type)) types.append(*type);
               }
               j.sourceTypes = types;
@@ -156,9 +141,7 @@ const QHash<QString, Property>& properties() {
               else if (s == u"bitmap")
                   j.targetType = TargetType::Bitmap;
               else
-                  return fail(QStringLiteral("「%1」の「%2」は書き出せる種類ではありません。gif、jpeg、png、bitmap "
-                                             "のどれかを指定してください。")
-                                  .arg(n, v.toString()));
+                  return reasons::notATargetType(n, v.toString(), {"gif", "jpeg", "png", "bitmap"});
               return {};
           }}},
         {"ZoomFilter", integer(&JobSettings::zoomFilter, 0, 5)},
@@ -184,19 +167,13 @@ Result<std::optional<Region>> parseRegion(const QString& text) {
         "^([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?) ([0-9]+(?:\\.[0-9]+)?)"
         "(?: (0|90|180|270))?$"));
     const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return fail(QStringLiteral("「SourceRegion」の値「%1」を読み取れません。左、上、幅、高さを 0 から 1 "
-                                   "までの小数で、半角スペースで区切って指定してください（例: 0.1 0.2 0.5 0.5）。"
-                                   "回転を加えるときは、5 番目に 0、90、180、270 のどれかを指定してください。")
-                        .arg(text));
+    if (!match.hasMatch()) return reasons::regionUnreadable(QStringLiteral("SourceRegion"), text);
     const Region r{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
                    match.captured(4).toDouble(), match.captured(5).isEmpty() ? 0 : match.captured(5).toInt()};
     // The window computes these in floating point: a sum a hair above 1 is still the edge.
     constexpr double kSlack = 1e-9;
     if (r.width <= 0 || r.height <= 0 || r.left + r.width > 1 + kSlack || r.top + r.height > 1 + kSlack)
-        return fail(QStringLiteral("「SourceRegion」の範囲「%1」は画像の内側にありません。幅と高さは 0 より大きく、"
-                                   "左と幅、上と高さの和は 1 以下にしてください。")
-                        .arg(text));
+        return reasons::regionOutside(QStringLiteral("SourceRegion"), text);
     return std::optional<Region>(r);
 }
 

@@ -41,10 +41,7 @@ Outcome initImageLibraries() {
         if (!qEnvironmentVariableIsSet("VIPS_CONCURRENCY")) vips_concurrency_set(1);
         Magick::InitializeMagick(nullptr);
     });
-    if (!failure.isEmpty())
-        return fail(
-            QStringLiteral("画像を扱うライブラリ (libvips) を初期化できませんでした。プログラムを入れ直してください。"),
-            failure);
+    if (!failure.isEmpty()) return reasons::imageLibrariesNotStarted(failure);
     return {};
 }
 

@@ -105,9 +105,80 @@ Failure unwritable(const QString& name, const QString& output, const Failure& wr
                    write.details, write.systemError};
 }
 
+Failure imageLibrariesNotStarted(const QString& libraryWords) {
+    return fail(QStringLiteral("画像を扱うライブラリを初期化できませんでした。プログラムを入れ直してください。"),
+                QStringLiteral("libvips: %1").arg(libraryWords));
+}
+
 Failure fromCallingProgram(Failure misuse) {
     misuse.reason += QStringLiteral("プログラムと変換部品の版が合っていないおそれがあります。プログラムを入れ直してください。");
     return misuse;
+}
+
+namespace {
+
+Failure byCallingProgram(const QString& sentence, const QString& details = {}) {
+    return fromCallingProgram(fail(sentence, details));
+}
+
+QString listed(const QStringList& items) {
+    return items.join(QStringLiteral("、"));
+}
+
+}  // namespace
+
+Failure outsideRange(const QString& name, int given, int low, int high) {
+    return byCallingProgram(QStringLiteral("設定項目「%1」の値 %2 は範囲の外です。使える値は %3 から %4 までです。")
+                                .arg(name, QString::number(given), QString::number(low), QString::number(high)));
+}
+
+Failure notAllowed(const QString& name, int given, const QList<int>& allowed) {
+    QStringList values;
+    for (int a : allowed) values << QString::number(a);
+    return byCallingProgram(QStringLiteral("設定項目「%1」の値 %2 は使えません。使える値は %3 のどれかです。")
+                                .arg(name, QString::number(given), listed(values)));
+}
+
+Failure notASourceType(const QString& name, const QString& given, const QStringList& known) {
+    return byCallingProgram(
+        QStringLiteral("設定項目「%1」の「%2」は、画像の種類の名前ではありません。").arg(name, given),
+        QStringLiteral("画像の種類の名前: %1").arg(listed(known)));
+}
+
+Failure notATargetType(const QString& name, const QString& given, const QStringList& known) {
+    return byCallingProgram(
+        QStringLiteral("設定項目「%1」の「%2」は、書き出せる画像の種類ではありません。").arg(name, given),
+        QStringLiteral("書き出せる種類: %1").arg(listed(known)));
+}
+
+Failure regionUnreadable(const QString& name, const QString& given) {
+    return byCallingProgram(
+        QStringLiteral("設定項目「%1」の値「%2」を、画像の範囲として読み取れません。").arg(name, given),
+        QStringLiteral("範囲は、左、上、幅、高さを 0 から 1 までの小数で、半角スペースで区切って"
+                       "並べたものです（例: 0.1 0.2 0.5 0.5）。回転を加えるときは、5 番目に 0、"
+                       "90、180、270 のどれかを置きます。"));
+}
+
+Failure regionOutside(const QString& name, const QString& given) {
+    return byCallingProgram(
+        QStringLiteral("設定項目「%1」の範囲「%2」は、画像の内側にありません。").arg(name, given),
+        QStringLiteral("幅と高さは 0 より大きく、左と幅、上と高さの和は 1 以下でなければなりません。"));
+}
+
+Failure previewSizeTooSmall(const QString& method, int width, int height) {
+    return byCallingProgram(QStringLiteral("操作「%1」に渡された大きさ %2 × %3 では、画像を表示できません。幅と高さは "
+                                           "1 以上でなければなりません。")
+                                .arg(method, QString::number(width), QString::number(height)));
+}
+
+Failure turnNotAllowed(const QString& method, int turn) {
+    return byCallingProgram(QStringLiteral("操作「%1」に渡された回転 %2 は使えません。使える回転は 0、90、180、270 の"
+                                           "どれかです。")
+                                .arg(method, QString::number(turn)));
+}
+
+Failure settingsDialogWithoutWindows() {
+    return byCallingProgram(QStringLiteral("変換の設定画面は、画面を持つプログラムからしか開けません。"));
 }
 
 }  // namespace korv::converter::reasons
