@@ -4,8 +4,9 @@
 //   QT_QPA_PLATFORM=offscreen conversion_cancel_bench [--runs N] [--width W --height H]
 //
 // Each run clicks 変換実行, waits for the progress window, presses 中止 (Esc) and times the way
-// back to a window that takes input; then how long the stopped conversion's thread went on, which
-// the next conversion would wait for.
+// back to a window that takes input; then how long a preview asked for at once takes, against the
+// same preview with nothing before it: the difference is how long the stopped conversion's thread
+// went on, which the next call waits for.
 
 #include "automation/registry.h"
 #include "core/session.h"
@@ -59,7 +60,19 @@ int main(int argc, char* argv[]) {
     (void)bench.registry.warmUp(korv::automation::kConverterProgId);  // as the program does while idle
     window.takeDroppedFile(photo);
 
-    std::vector<double> back, stopped;
+    // A preview of the photo alone, with nothing before it: what the stopped conversion adds to
+    // the next call is the rest.
+    const auto timePreview = [&session] {
+        QElapsedTimer timer;
+        timer.start();
+        auto preview = session.startPreview(QSize(64, 48));
+        QEventLoop loop;
+        QObject::connect(preview.get(), &korv::ConverterTask::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> back, stopped, alone;
+    for (int i = 0; i < runs; ++i) alone.push_back(timePreview());
     for (int i = 0; i < runs; ++i) {
         window.onConvertClicked();
         korv::ProgressWindow* progress = nullptr;
@@ -79,17 +92,15 @@ int main(int argc, char* argv[]) {
         while (window.isConverting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         back.push_back(double(timer.nsecsElapsed()) / 1e6);
         // The stopped conversion's thread: a preview asked for now waits for it to end.
-        auto preview = session.startPreview(QSize(64, 48));
-        QEventLoop loop;
-        QObject::connect(preview.get(), &korv::ConverterTask::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        stopped.push_back(double(timer.nsecsElapsed()) / 1e6);
+        stopped.push_back(back.back() + timePreview());
     }
     if (!prompts.messages.isEmpty()) std::fprintf(stderr, "said: %s\n", qPrintable(prompts.messages.join("; ")));
     std::printf(
         "%d × %d JPEG: 中止 to a usable main window median %.1f ms (min %.1f, max %.1f); "
-        "to the next converter call starting median %.1f ms, over %d runs\n",
+        "中止 to a 64 × 48 preview asked for then being there median %.1f ms, against %.1f ms for the "
+        "preview alone: the stopped conversion held the next call up by about %.1f ms; over %d runs\n",
         width, height, median(back), *std::min_element(back.begin(), back.end()),
-        *std::max_element(back.begin(), back.end()), median(stopped), runs);
+        *std::max_element(back.begin(), back.end()), median(stopped), median(alone),
+        median(stopped) - median(alone), runs);
     return 0;
 }
