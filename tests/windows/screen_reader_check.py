@@ -36,9 +36,16 @@ def start_display():
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
-    number = os.read(read, 16).decode().strip()
+    # Xvfb writes its number and the line's end apart: the pipe stays open until both are read,
+    # for a server whose second write fails gives up and takes the display with it.
+    said = b""
+    while not said.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        said += chunk
     os.close(read)
-    return xvfb, ":" + number
+    return xvfb, ":" + said.decode().strip()
 
 
 def find_application(name, timeout=30):
@@ -76,16 +83,25 @@ def main(program):
         if asked.returncode == 0:
             break
         time.sleep(0.1)
+    # The registry, which a program announces itself to as it starts, is started on demand: asked
+    # for here first, so that it is there when the program looks for it. A program that finds no
+    # registry in time never shows up on the bus.
+    global pyatspi
+    os.environ["DISPLAY"] = display
+    import pyatspi as atspi
+    pyatspi = atspi
+    for _ in range(100):
+        try:
+            pyatspi.Registry.getDesktop(0).childCount
+            break
+        except Exception:
+            time.sleep(0.1)
     folder = tempfile.mkdtemp()
     copy = os.path.join(folder, "korvimag")  # a copy of its own keeps its files in its own folder
     shutil.copy(program, copy)
     running = subprocess.Popen([copy], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     failures = []
     try:
-        global pyatspi
-        os.environ["DISPLAY"] = display
-        import pyatspi as atspi
-        pyatspi = atspi
         app = find_application("korvimag")
         if app is None:
             failures.append(APPEARED_NEVER)
@@ -109,7 +125,7 @@ def main(program):
         running.wait()
         os.killpg(bus.pid, signal.SIGKILL)
         bus.wait()
-        xvfb.kill()
+        xvfb.terminate()  # so that it takes its lock and socket away with it
         xvfb.wait()
         shutil.rmtree(folder, ignore_errors=True)
     return failures
