@@ -9,22 +9,11 @@
 # BUILD_FOLDER is a build configured with -DKORVIMAG_BENCH=ON (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build/bench}
-runs=${2:-5}
-cmake --build "$build" --target converter_bench >/dev/null
-bench="$build/bench/converter/converter_bench"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/converter/whole_process.sh
+. bench/converter/whole_process.sh "$@"
 
 "$bench" --make-photo "$work/photo.bmp" 6000 4000
 echo "6000 x 4000 BMP: $(($(stat -c %s "$work/photo.bmp") / 1000000)) MB"
-measure() {
-  local label=$1
-  shift
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f "$label %e s wall, %U s user, %M KiB peak" "$@" 2>&1 >/dev/null | tail -n 1
-  done
-}
 measure ConvertFiles "$bench" --convert "$work/photo.bmp" "$work" gif
 measure convert /usr/bin/convert "$work/photo.bmp" -thumbnail '112x94^' -gravity center -extent 112x94 "$work/convert.gif"
 "$bench" --time "$work/photo.bmp" "$work" gif 11

@@ -10,23 +10,12 @@
 # heif-enc (Debian libheif-examples).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build/bench}
-runs=${2:-5}
-cmake --build "$build" --target converter_bench >/dev/null
-bench="$build/bench/converter/converter_bench"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/converter/whole_process.sh
+. bench/converter/whole_process.sh "$@"
 
 "$bench" --make-photo "$work/photo.png" 4032 3024
 heif-enc -t 320 -q 80 -o "$work/thumbnail.heic" "$work/photo.png" >/dev/null
 heif-enc -q 80 -o "$work/plain.heic" "$work/photo.png" >/dev/null
-measure() {
-  local label=$1
-  shift
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f "$label %e s wall, %U s user, %M KiB peak" "$@" 2>&1 >/dev/null | tail -n 1
-  done
-}
 for heic in thumbnail plain; do
   echo "== $heic.heic ($(($(stat -c %s "$work/$heic.heic") / 1000)) kB)"
   measure ConvertFiles "$bench" --convert "$work/$heic.heic" "$work" gif

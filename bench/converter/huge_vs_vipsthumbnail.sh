@@ -8,21 +8,10 @@
 # BUILD_FOLDER is a build configured with -DKORVIMAG_BENCH=ON (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build/bench}
-runs=${2:-5}
-cmake --build "$build" --target converter_bench >/dev/null
-bench="$build/bench/converter/converter_bench"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/converter/whole_process.sh
+. bench/converter/whole_process.sh "$@"
 
 "$bench" --make-huge "$work/huge.jpg"
 echo "16320 x 12240 JPEG: $(($(stat -c %s "$work/huge.jpg") / 1000000)) MB"
-measure() {
-  local label=$1
-  shift
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f "$label %e s wall, %U s user, %M KiB peak" "$@" 2>&1 >/dev/null | tail -n 1
-  done
-}
 measure ConvertFiles "$bench" --convert "$work/huge.jpg" "$work" gif
 measure vipsthumbnail vipsthumbnail "$work/huge.jpg" --size 112x94 --smartcrop centre -o "$work/thumbnail.gif"
